@@ -1,0 +1,204 @@
+#include "app/qt_view.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+
+namespace kvt {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+std::string ss(const QString& s) { return s.toStdString(); }
+
+// Multi-line edits hold LF; the core's texts carry CR LF.
+static QString toWidget(const std::string& s)
+{
+    QString q = qs(s);
+    q.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return q;
+}
+
+static std::string fromWidget(const QString& q)
+{
+    QString t = q;
+    t.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return ss(t);
+}
+
+QWidget* QtView::widget(int ctl) const
+{
+    auto it = widgets_.find(ctl);
+    return it == widgets_.end() ? nullptr : it->second;
+}
+
+std::string QtView::text(int ctl)
+{
+    QWidget* w = widget(ctl);
+    if (auto* e = qobject_cast<QLineEdit*>(w)) return ss(e->text());
+    if (auto* e = qobject_cast<QPlainTextEdit*>(w)) return fromWidget(e->toPlainText());
+    if (auto* l = qobject_cast<QLabel*>(w)) return ss(l->text());
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) return ss(b->text());
+    if (auto* c = qobject_cast<QComboBox*>(w)) return ss(c->currentText());
+    return {};
+}
+
+void QtView::setText(int ctl, const std::string& t)
+{
+    QWidget* w = widget(ctl);
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        e->setText(qs(t));
+        e->setModified(false);
+    } else if (auto* e = qobject_cast<QPlainTextEdit*>(w)) {
+        e->setPlainText(toWidget(t));
+        e->document()->setModified(false);
+    } else if (auto* l = qobject_cast<QLabel*>(w)) {
+        l->setText(qs(t));
+    } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+        b->setText(qs(t));
+    } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+        c->setCurrentText(qs(t));
+    }
+}
+
+void QtView::appendText(int ctl, const std::string& t)
+{
+    auto* e = qobject_cast<QPlainTextEdit*>(widget(ctl));
+    if (!e) return;
+    // Only the new text is inserted: the cost does not grow with the log.
+    QTextCursor c(e->document());
+    c.movePosition(QTextCursor::End);
+    c.insertText(toWidget(t));
+    e->document()->setModified(false);
+}
+
+bool QtView::edited(int ctl)
+{
+    QWidget* w = widget(ctl);
+    if (auto* e = qobject_cast<QLineEdit*>(w)) return e->isModified();
+    if (auto* e = qobject_cast<QPlainTextEdit*>(w)) return e->document()->isModified();
+    return false;
+}
+
+void QtView::scrollTo(int ctl, int line)
+{
+    if (auto* e = qobject_cast<QPlainTextEdit*>(widget(ctl))) e->verticalScrollBar()->setValue(line);
+}
+
+void QtView::enable(int ctl, bool on)
+{
+    if (QWidget* w = widget(ctl)) w->setEnabled(on);
+}
+
+bool QtView::isEnabled(int ctl)
+{
+    QWidget* w = widget(ctl);
+    return w && w->isEnabled();
+}
+
+void QtView::setChecked(int ctl, bool on)
+{
+    if (auto* b = qobject_cast<QAbstractButton*>(widget(ctl))) b->setChecked(on);
+}
+
+bool QtView::isChecked(int ctl)
+{
+    auto* b = qobject_cast<QAbstractButton*>(widget(ctl));
+    return b && b->isChecked();
+}
+
+void QtView::setItems(int ctl, const std::vector<std::string>& items)
+{
+    auto* c = qobject_cast<QComboBox*>(widget(ctl));
+    if (!c) return;
+    QSignalBlocker block(c);
+    c->clear();
+    for (const auto& s : items) c->addItem(qs(s));
+    c->setCurrentIndex(-1);
+}
+
+void QtView::setSelection(int ctl, int index)
+{
+    auto* c = qobject_cast<QComboBox*>(widget(ctl));
+    if (!c) return;
+    QSignalBlocker block(c);
+    c->setCurrentIndex(index >= 0 && index < c->count() ? index : -1);
+}
+
+int QtView::selection(int ctl)
+{
+    auto* c = qobject_cast<QComboBox*>(widget(ctl));
+    return c ? c->currentIndex() : -1;
+}
+
+void QtView::setFocus(int ctl)
+{
+    if (QWidget* w = widget(ctl)) w->setFocus();
+}
+
+void QtView::message(const std::string& t)
+{
+    QMessageBox box(QMessageBox::NoIcon, window_ ? window_->windowTitle() : QString(), toWidget(t),
+                    QMessageBox::Ok, window_);
+    box.exec();
+}
+
+bool QtView::ask(const std::string& t, const std::string& caption)
+{
+    QMessageBox box(QMessageBox::Question, qs(caption), toWidget(t),
+                    QMessageBox::Yes | QMessageBox::No, window_);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<std::string> QtView::chooseFile(const FileChoice& choice)
+{
+    // "文本文档(*.sc1)|*.sc1||" -> "文本文档(*.sc1)"
+    QString filter = qs(choice.filter).section(QLatin1Char('|'), 0, 0);
+    QString path;
+    if (choice.save)
+        path = QFileDialog::getSaveFileName(window_, QString(), qs(choice.initialName), filter, nullptr,
+                                            QFileDialog::DontUseNativeDialog);
+    else
+        path = QFileDialog::getOpenFileName(window_, QString(), QString(), filter, nullptr,
+                                            QFileDialog::DontUseNativeDialog);
+    if (path.isEmpty()) return std::nullopt;
+    return ss(path);
+}
+
+bool QtView::runDialog(DialogId id)
+{
+    auto it = dialogs_.find(id);
+    return it != dialogs_.end() && it->second->exec() == QDialog::Accepted;
+}
+
+void QtView::showModeless(DialogId id, bool shown)
+{
+    auto it = modeless_.find(id);
+    if (it == modeless_.end()) return;
+    if (shown) {
+        it->second->show();
+        it->second->repaint();
+    } else {
+        it->second->hide();
+    }
+}
+
+void QtView::close(bool ok)
+{
+    if (auto* d = qobject_cast<QDialog*>(window_))
+        ok ? d->accept() : d->reject();
+    else if (window_)
+        window_->close();
+}
+
+void QtView::resize(int width, int height)
+{
+    if (window_) window_->setFixedSize(width, height);
+}
+
+}  // namespace kvt

@@ -1,0 +1,55 @@
+#pragma once
+// The view seam over Qt widgets: control numbers map to widgets, and each
+// operation does what that kind of widget can do. Shared by every window.
+#include <QDialog>
+#include <QString>
+#include <map>
+
+#include "panel/view.h"
+
+class QWidget;
+
+namespace kvt {
+
+QString qs(const std::string& s);
+std::string ss(const QString& s);
+
+class QtView : public View {
+public:
+    explicit QtView(QWidget* window) : window_(window) {}
+
+    void bind(int ctl, QWidget* w) { widgets_[ctl] = w; }
+    QWidget* widget(int ctl) const;
+    // Sub-dialogs that runDialog shows, by dialog number.
+    void bindDialog(DialogId id, QDialog* d) { dialogs_[id] = d; }
+    void bindModeless(DialogId id, QWidget* w) { modeless_[id] = w; }
+
+    std::string text(int ctl) override;
+    void setText(int ctl, const std::string& text) override;
+    void appendText(int ctl, const std::string& text) override;
+    bool edited(int ctl) override;
+    void scrollTo(int ctl, int line) override;
+    void enable(int ctl, bool on) override;
+    bool isEnabled(int ctl) override;
+    void setChecked(int ctl, bool on) override;
+    bool isChecked(int ctl) override;
+    void setItems(int ctl, const std::vector<std::string>& items) override;
+    void setSelection(int ctl, int index) override;
+    int selection(int ctl) override;
+    void setFocus(int ctl) override;
+    void message(const std::string& text) override;
+    bool ask(const std::string& text, const std::string& caption) override;
+    std::optional<std::string> chooseFile(const FileChoice& choice) override;
+    bool runDialog(DialogId id) override;
+    void showModeless(DialogId id, bool shown) override;
+    void close(bool ok) override;
+    void resize(int width, int height) override;
+
+private:
+    QWidget* window_;
+    std::map<int, QWidget*> widgets_;
+    std::map<int, QDialog*> dialogs_;
+    std::map<int, QWidget*> modeless_;
+};
+
+}  // namespace kvt

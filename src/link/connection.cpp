@@ -1,0 +1,74 @@
+#include "link/connection.h"
+
+#include <algorithm>
+
+#include "panel/stage_ctrl.h"
+
+namespace kvt {
+
+void Connection::fillPortList()
+{
+    std::vector<std::string> names;
+    try {
+        names = c_.port.portNames();
+    } catch (const SerialError&) {
+        // A machine whose ports cannot be listed still starts, with an empty list.
+        names.clear();
+    }
+    c_.link.portNames = names;
+    listed_ = names;
+    std::sort(listed_.begin(), listed_.end());
+    c_.view.setItems(PortList, listed_);
+}
+
+void Connection::onConnectButton()
+{
+    if (c_.link.linkOpen)
+        disconnect();
+    else
+        connect();
+}
+
+void Connection::connect()
+{
+    const int sel = c_.view.selection(PortList);
+    if (sel < 0 || sel >= static_cast<int>(listed_.size())) {
+        c_.message(text(TxtSelectPort));
+        return;
+    }
+    const std::string& name = listed_[static_cast<std::size_t>(sel)];
+    if (c_.port.isOpen()) c_.port.close();
+    if (c_.port.isOpen())
+        c_.message(kCannotOpenPort);
+    else
+        c_.port.open(name, LineSettings{});
+    c_.port.discardInput();
+
+    c_.link.linkOpen = true;
+    c_.view.setText(ConnectButton, kDisconnectCaption);
+    c_.view.enable(PortList, false);
+    c_.view.enable(StageResetButton, false);
+    c_.panel.panelDisable();
+    c_.view.enable(ScanButton, true);
+    c_.link.activeOperation = Operation::Idle;
+}
+
+void Connection::disconnect()
+{
+    c_.port.close();
+    c_.link.linkOpen = false;
+    c_.view.setText(ConnectButton, kConnectCaption);
+    c_.view.enable(PortList, true);
+    c_.panel.panelDisable();
+    c_.emptyProgram();
+    c_.log.replace("", 0);
+    c_.panel.panelDisable();
+    c_.panel.refreshPanel();
+}
+
+void Connection::closeOnDestroy()
+{
+    if (c_.port.isOpen()) c_.port.close();
+}
+
+}  // namespace kvt

@@ -1,0 +1,29 @@
+#pragma once
+// The port list and the Connect/Disconnect button.
+#include <string>
+#include <vector>
+
+namespace kvt {
+
+class StageCtrl;
+
+class Connection {
+public:
+    explicit Connection(StageCtrl& c) : c_(c) {}
+    // Start-up: list the ports, sorted as text in list 1001.
+    void fillPortList();
+    // Button 1002.
+    void onConnectButton();
+    // Window destruction.
+    void closeOnDestroy();
+    // The names as list 1001 shows them (sorted as text).
+    const std::vector<std::string>& listedNames() const { return listed_; }
+
+private:
+    void connect();
+    void disconnect();
+    StageCtrl& c_;
+    std::vector<std::string> listed_;
+};
+
+}  // namespace kvt

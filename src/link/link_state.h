@@ -1,0 +1,28 @@
+#pragma once
+// What the link is busy with and whose replies are expected.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kvt {
+
+enum class Operation : int {
+    Idle = 0,
+    ReadingParameters = 1,
+    WritingParameters = 2,
+    Scanning = 3,
+    Jogging = 5,
+    RunningProgram = 6,
+};
+
+struct LinkState {
+    bool linkOpen = false;
+    std::vector<std::string> portNames;  // enumeration order
+    Operation activeOperation = Operation::Idle;
+    std::uint8_t currentAddress = 0;
+    std::uint8_t replyAddress = 0;
+    std::uint8_t replyLetter = 0;
+    std::string lastReplyLine;
+};
+
+}  // namespace kvt

@@ -1,0 +1,39 @@
+#pragma once
+// The serial-port seam: the only way the core reaches the line.
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace kvt {
+
+// Raised by every port operation that fails; the text is the port's own,
+// and the core shows it to the operator unchanged.
+class SerialError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct LineSettings {
+    int baud = 9600;
+    int dataBits = 8;
+    char parity = 'n';
+    int stopBits = 1;
+    std::string text() const;  // "9600,n,8,1"
+};
+
+class SerialPort {
+public:
+    virtual ~SerialPort() = default;
+    // Port names in the order the system enumerates them.
+    virtual std::vector<std::string> portNames() = 0;
+    virtual void open(const std::string& name, const LineSettings& settings) = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    // Drops whatever is waiting in the input buffer.
+    virtual void discardInput() = 0;
+    // One call per frame: the bytes must leave in one write.
+    virtual void write(const std::vector<std::uint8_t>& bytes) = 0;
+};
+
+}  // namespace kvt

@@ -1,0 +1,199 @@
+#include "panel/panel.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "panel/stage_ctrl.h"
+
+namespace kvt {
+
+std::string formatDouble(double v)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.15g", v);
+    return buf;
+}
+
+std::string formatFloat(float v)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.6g", static_cast<double>(v));
+    return buf;
+}
+
+static const char* skipBlanks(const char* p)
+{
+    while (*p == ' ' || *p == '\t') ++p;
+    return p;
+}
+
+bool parseInt(const std::string& s, std::int64_t& out)
+{
+    const char* p = skipBlanks(s.c_str());
+    if (!*p) return false;
+    char* end = nullptr;
+    errno = 0;
+    long long v = std::strtoll(p, &end, 10);
+    if (end == p || errno == ERANGE) return false;
+    if (*skipBlanks(end)) return false;
+    if (v < INT32_MIN || v > INT32_MAX) return false;
+    out = v;
+    return true;
+}
+
+bool parseDouble(const std::string& s, double& out)
+{
+    const char* p = skipBlanks(s.c_str());
+    if (!*p) return false;
+    char* end = nullptr;
+    double v = std::strtod(p, &end);
+    if (end == p || !std::isfinite(v)) return false;
+    if (*skipBlanks(end)) return false;
+    out = v;
+    return true;
+}
+
+void Panel::fail(int ctl, const std::string& msg)
+{
+    c_.message(msg);
+    c_.view.setFocus(ctl);
+}
+
+bool Panel::readInt(int ctl, std::int32_t& field, std::int64_t lo, std::int64_t hi, bool ranged)
+{
+    std::int64_t v = 0;
+    if (!parseInt(c_.view.text(ctl), v)) {
+        fail(ctl, text(TxtNotInteger));
+        return false;
+    }
+    field = static_cast<std::int32_t>(v);
+    if (ranged && (v < lo || v > hi)) {
+        fail(ctl, fill(text(TxtIntRange), std::to_string(lo), std::to_string(hi)));
+        return false;
+    }
+    return true;
+}
+
+bool Panel::readDouble(int ctl, double& field, double lo, double hi, bool ranged)
+{
+    double v = 0;
+    if (!parseDouble(c_.view.text(ctl), v)) {
+        fail(ctl, text(TxtNotNumber));
+        return false;
+    }
+    field = v;
+    if (ranged && (v < lo || v > hi)) {
+        fail(ctl, fill(text(TxtNumRange), formatDouble(lo), formatDouble(hi)));
+        return false;
+    }
+    return true;
+}
+
+bool Panel::readPanel()
+{
+    // The log takes what the operator typed into it.
+    if (c_.view.edited(LogEdit)) c_.log.takeTyped(c_.view.text(LogEdit));
+
+    // Direction and speed index come from their lists' handlers, never typed;
+    // they are still checked as the exchange always did.
+    if (direction > 1) {
+        fail(DirectionList, fill(text(TxtIntRange), "0", "1"));
+        return false;
+    }
+    if (speedIndex < 1 || speedIndex > 19) {
+        fail(SpeedList, fill(text(TxtIntRange), "1", "19"));
+        return false;
+    }
+    if (!readDouble(TravelEdit, travel, 0, 2147483647.0, true)) return false;
+    if (!readInt(CyclesEdit, cycles, 1, 10000, true)) return false;
+
+    // The resolution edit is typed into before a stage type has been applied.
+    double res = 0;
+    if (!parseDouble(c_.view.text(ResolutionEdit), res) ||
+        std::fabs(res) > 3.402823466e38) {
+        fail(ResolutionEdit, text(TxtNotNumber));
+        return false;
+    }
+    stepResolution = static_cast<float>(res);
+    shown_[ResolutionEdit] = c_.view.text(ResolutionEdit);
+
+    addressIndex = c_.view.selection(AddressList);
+    shownSel_[AddressList] = addressIndex;
+    if (!readInt(DelayEdit, delay, 0, 16777215, true)) return false;
+    return true;
+}
+
+void Panel::setText(int ctl, const std::string& t)
+{
+    // A control the operator typed into is written again even when the field
+    // did not change: a refresh puts the stored value back.
+    auto it = shown_.find(ctl);
+    if (it != shown_.end() && it->second == t && !c_.view.edited(ctl)) return;
+    shown_[ctl] = t;
+    c_.view.setText(ctl, t);
+}
+
+void Panel::setSelection(int ctl, int index)
+{
+    auto it = shownSel_.find(ctl);
+    if (it != shownSel_.end() && it->second == index) return;
+    shownSel_[ctl] = index;
+    c_.view.setSelection(ctl, index);
+}
+
+void Panel::refreshPanel()
+{
+    c_.log.show();
+    setText(DirectionMirror, std::to_string(direction));
+    setText(SpeedMirror, std::to_string(speedIndex));
+    setText(TravelEdit, formatDouble(travel));
+    setText(CyclesEdit, std::to_string(cycles));
+    setText(DoneEdit, std::to_string(doneCount));
+    setText(TotalEdit, std::to_string(totalCount));
+    setText(StartSpeedEdit, std::to_string(params.startSpeed));
+    setText(StepFactorEdit, std::to_string(params.stepFactor));
+    setSelection(DeviceAddressList, params.deviceAddressCode);
+    c_.view.setChecked(FlagsCheck, params.controllerFlags != 0);
+    setSelection(MicrostepList, params.microstepCode);
+    setText(ResolutionEdit, formatFloat(stepResolution));
+    setSelection(AddressList, addressIndex);
+    setText(DelayEdit, std::to_string(delay));
+    setText(PositionEdit, formatDouble(positionField));
+    setText(KeySpeedEdit, std::to_string(params.keySpeed));
+    setText(TraceEdit, c_.log.trace());
+    setText(ModelEdit, modelText);
+    setText(ProgramNameEdit, programName);
+}
+
+static const int kActionButtons[] = {ScanButton,  JogButton,    AddButton,
+                                     RunButton,   DeleteButton, ClearButton};
+
+void Panel::panelEnable()
+{
+    for (int id : kActionButtons) c_.view.enable(id, true);
+}
+
+void Panel::panelDisable()
+{
+    for (int id : kActionButtons) c_.view.enable(id, false);
+}
+
+void Panel::syncModeRestrictions()
+{
+    c_.view.enable(JogButton, false);
+    c_.view.enable(DelayEdit, false);
+    c_.view.enable(AutoSequenceCheck, false);
+    c_.view.setChecked(AutoSequenceCheck, true);
+    c_.progState.autoSequence = 1;
+    delay = 0;
+}
+
+void Panel::panelEnableWithRestrictions()
+{
+    panelEnable();
+    if (c_.progState.runMode != RunMode::Sequential) syncModeRestrictions();
+}
+
+}  // namespace kvt

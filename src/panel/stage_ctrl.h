@@ -1,0 +1,89 @@
+#pragma once
+// The application object of the core: owns every piece of state the panel
+// keeps for the life of the process, and is the one entry for operator
+// events, received bytes, communication events and timer ticks.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+
+#include "link/activity_log.h"
+#include "link/connection.h"
+#include "link/frame.h"
+#include "link/link_state.h"
+#include "link/serial_port.h"
+#include "panel/clock.h"
+#include "panel/control_ids.h"
+#include "panel/panel.h"
+#include "panel/texts.h"
+#include "panel/view.h"
+#include "program/motion_program.h"
+#include "stage/profile.h"
+
+namespace kvt {
+
+class StageCtrl {
+public:
+    StageCtrl(SerialPort& port, Clock& clock, View& view, Profile& profile);
+    StageCtrl(const StageCtrl&) = delete;
+    StageCtrl& operator=(const StageCtrl&) = delete;
+
+    // ---- Entries. Each runs to completion; a port error ends it and is shown
+    // with the port's own text.
+    void onInit();               // start-up, in its fixed order
+    void onCommand(int ctl);     // a click or selection change of a main-window control
+    void onReceive(const std::uint8_t* data, std::size_t n);
+    void onCommEvent();          // a communication event that brought no bytes
+    void onTimer(int id);
+    bool onEnter();              // Enter in a field: true when the window may close
+    void onDestroy();            // shutdown, in its fixed order
+
+    // ---- Services for the features.
+    void message(const std::string& text) { view.message(text); }
+    // Transmit one payload as one ten-byte write.
+    void send(const Payload& payload);
+    // Hands the rest of a handler to a one-shot timer; events that arrive in the
+    // meantime are held and handled afterwards, in arrival order.
+    void pause(int ms, std::function<void()> then);
+    bool paused() const { return paused_; }
+    // Empties the program with the counters the panel shows for it.
+    void emptyProgram();
+
+    // Called for every frame written (automation front ends print them).
+    std::function<void(const Frame&)> frameObserver;
+
+    // ---- Seams.
+    SerialPort& port;
+    Clock& clock;
+    View& view;
+    Profile& profile;
+
+    // ---- State, one instance each for the life of the window.
+    LinkState link;
+    Panel panel{*this};
+    ActivityLog log{*this};
+    Connection connection{*this};
+    MotionProgram program;
+    ProgramState progState;
+
+    // Runs one event: a port error ends it and is shown with the port's text.
+    template <class F>
+    void guarded(F&& f)
+    {
+        try {
+            f();
+        } catch (const SerialError& e) {
+            view.message(e.what());
+        }
+    }
+
+private:
+    void handleCommand(int ctl);
+    void handleTimer(int id);
+    void drainDeferred();
+
+    bool paused_ = false;
+    std::deque<std::function<void()>> deferred_;
+};
+
+}  // namespace kvt

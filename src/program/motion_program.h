@@ -1,0 +1,68 @@
+#pragma once
+// The motion program: one compact record per step, appended and removed only
+// at the end, so the nine fields always have the same length.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kvt {
+
+struct ProgramStep {
+    std::uint8_t address = 0;
+    std::uint8_t direction = 0;
+    std::uint8_t speedIndex = 0;
+    std::array<std::uint8_t, 4> pulseBytes{};  // least significant first
+    std::int32_t delayMs = 0;
+    double signedTravel = 0;
+
+    std::uint32_t pulseValue() const
+    {
+        return pulseBytes[0] | (pulseBytes[1] << 8) | (pulseBytes[2] << 16) |
+               (static_cast<std::uint32_t>(pulseBytes[3]) << 24);
+    }
+    void setPulseValue(std::uint32_t v)
+    {
+        pulseBytes = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+                      static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
+    }
+};
+
+enum class RunMode : int { Sequential = 0, Sync2 = 1, Sync3 = 2, Sync4 = 3 };
+
+// Group size 1..4 and file extension ".sc1".. of a run mode.
+int groupSize(RunMode m);
+const char* fileExtension(RunMode m);
+
+class MotionProgram {
+public:
+    void append(const ProgramStep& s) { steps_.push_back(s); }
+    void removeLast()
+    {
+        if (!steps_.empty()) steps_.pop_back();
+    }
+    void clear() { steps_.clear(); }
+    void replace(std::vector<ProgramStep> steps) { steps_ = std::move(steps); }
+    const ProgramStep& step(std::size_t i) const { return steps_.at(i); }
+    std::size_t count() const { return steps_.size(); }
+    bool empty() const { return steps_.empty(); }
+    const std::vector<ProgramStep>& steps() const { return steps_; }
+    std::vector<ProgramStep>& mutableSteps() { return steps_; }
+
+private:
+    std::vector<ProgramStep> steps_;
+};
+
+// One line per step: "@01 D00 S13 P00 20 4E 00 00 T0" and CR LF; without the
+// delay piece after a deletion.
+std::string programListing(const MotionProgram& p, bool withDelay);
+
+// Program state that is not the steps themselves.
+struct ProgramState {
+    RunMode runMode = RunMode::Sequential;
+    int autoSequence = 0;
+    std::array<int, 5> syncGroupWritten{};  // index 1..4 used
+    std::size_t currentStep = 0;
+};
+
+}  // namespace kvt

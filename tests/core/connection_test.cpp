@@ -1,0 +1,114 @@
+// The port list and the Connect/Disconnect button, end to end through the core.
+#include <gtest/gtest.h>
+
+#include "link/frame.h"
+#include "rig/rig.h"
+
+namespace kvt::test {
+namespace {
+
+TEST(PortList, SortedAsText)
+{
+    Rig rig({"COM3", "COM1", "COM10"});
+    rig.start();
+    EXPECT_EQ(rig.view.items[PortList], (std::vector<std::string>{"COM1", "COM10", "COM3"}));
+}
+
+TEST(PortList, LongNamesAndManyPortsAreKept)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 300; ++i) names.push_back("/dev/serial/by-id/usb-FTDI_Cable_" + std::to_string(i));
+    Rig rig(names);
+    rig.start();
+    ASSERT_EQ(rig.view.items[PortList].size(), 300u);
+    rig.view.select(PortList, 299);
+    rig.press(ConnectButton);
+    ASSERT_EQ(rig.port.opened.size(), 1u);
+    EXPECT_EQ(rig.port.opened[0], rig.view.items[PortList][299]);
+}
+
+TEST(Connect, OpensTheChosenNameAt9600_8N1)
+{
+    Rig rig({"COM3", "COM1", "COM10"});
+    rig.start();
+    rig.view.select(PortList, 1);  // COM10 in the sorted list
+    rig.press(ConnectButton);
+    ASSERT_EQ(rig.port.opened, std::vector<std::string>{"COM10"});
+    EXPECT_EQ(rig.port.lastSettings.text(), "9600,n,8,1");
+    EXPECT_EQ(rig.port.discards, 1);
+}
+
+TEST(Connect, WithoutSelectionShows104AndStaysClosed)
+{
+    Rig rig(std::vector<std::string>{});
+    rig.start();
+    rig.press(ConnectButton);
+    EXPECT_EQ(rig.view.messages, std::vector<std::string>{"请选择正确的COM端口号!"});
+    EXPECT_FALSE(rig.ctrl.link.linkOpen);
+    EXPECT_TRUE(rig.port.opened.empty());
+}
+
+TEST(Connect, PortErrorIsShownWithItsOwnTextAndTheButtonStaysConnect)
+{
+    Rig rig({"/dev/ttyUSB0"});
+    rig.port.openError = "Permission denied";
+    rig.start();
+    rig.view.texts[ConnectButton] = "Connect";
+    rig.view.select(PortList, 0);
+    rig.press(ConnectButton);
+    EXPECT_EQ(rig.view.messages, std::vector<std::string>{"Permission denied"});
+    EXPECT_FALSE(rig.ctrl.link.linkOpen);
+    EXPECT_EQ(rig.view.texts[ConnectButton], "Connect");
+    EXPECT_TRUE(rig.view.on(PortList));
+}
+
+TEST(Connect, ChangesCaptionListAndButtons)
+{
+    Rig rig;
+    rig.connect();
+    EXPECT_TRUE(rig.ctrl.link.linkOpen);
+    EXPECT_EQ(rig.view.texts[ConnectButton], "Disconnect");
+    EXPECT_FALSE(rig.view.on(PortList));
+    EXPECT_FALSE(rig.view.on(StageResetButton));
+    for (int id : {JogButton, AddButton, RunButton, DeleteButton, ClearButton})
+        EXPECT_FALSE(rig.view.on(id)) << id;
+    EXPECT_TRUE(rig.view.on(ScanButton));
+    EXPECT_EQ(rig.ctrl.link.activeOperation, Operation::Idle);
+}
+
+TEST(Disconnect, ClosesEmptiesProgramAndLog)
+{
+    Rig rig;
+    rig.connect();
+    for (int i = 0; i < 5; ++i) rig.ctrl.program.append(ProgramStep{1, 0, 19, {1, 0, 0, 0}, 0, 1.0});
+    rig.ctrl.panel.totalCount = 5;
+    rig.ctrl.log.replace("@01 D00 ...\r\n", 1);
+    rig.press(ConnectButton);
+    EXPECT_FALSE(rig.ctrl.link.linkOpen);
+    EXPECT_FALSE(rig.port.isOpen());
+    EXPECT_EQ(rig.view.texts[ConnectButton], "Connect");
+    EXPECT_TRUE(rig.view.on(PortList));
+    EXPECT_TRUE(rig.ctrl.program.empty());
+    EXPECT_EQ(rig.ctrl.panel.totalCount, 0);
+    EXPECT_EQ(rig.view.texts[LogEdit], "");
+    EXPECT_EQ(rig.ctrl.log.lines(), 0);
+    for (int id : {ScanButton, JogButton, AddButton, RunButton, DeleteButton, ClearButton})
+        EXPECT_FALSE(rig.view.on(id)) << id;
+}
+
+TEST(Send, OnAClosedPortSendsNothingAndShowsThePortError)
+{
+    Rig rig;
+    rig.start();
+    bool afterSend = false;
+    rig.ctrl.guarded([&] {
+        rig.ctrl.send(go(1));
+        afterSend = true;  // never reached: the failing write ends the event
+    });
+    EXPECT_TRUE(rig.port.writes.empty());
+    EXPECT_EQ(rig.view.messages, std::vector<std::string>{"The port is not open."});
+    EXPECT_FALSE(afterSend);
+}
+
+}  // namespace
+}  // namespace kvt::test

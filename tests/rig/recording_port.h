@@ -1,0 +1,45 @@
+#pragma once
+// A serial port that records every write and can be told to fail.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "link/serial_port.h"
+
+namespace kvt::test {
+
+class RecordingPort : public SerialPort {
+public:
+    std::vector<std::string> names;
+    std::optional<std::string> openError;  // open() fails with this text
+    std::string closedWriteError = "The port is not open.";
+    // Where written frames go next (a simulated bus), if anywhere.
+    std::function<void(const std::vector<std::uint8_t>&)> peer;
+
+    std::vector<std::vector<std::uint8_t>> writes;
+    std::vector<std::string> opened;
+    LineSettings lastSettings;
+    int discards = 0;
+    bool open_ = false;
+
+    std::vector<std::string> portNames() override { return names; }
+    void open(const std::string& name, const LineSettings& s) override
+    {
+        if (openError) throw SerialError(*openError);
+        opened.push_back(name);
+        lastSettings = s;
+        open_ = true;
+    }
+    void close() override { open_ = false; }
+    bool isOpen() const override { return open_; }
+    void discardInput() override { ++discards; }
+    void write(const std::vector<std::uint8_t>& bytes) override
+    {
+        if (!open_) throw SerialError(closedWriteError);
+        writes.push_back(bytes);
+        if (peer) peer(bytes);
+    }
+};
+
+}  // namespace kvt::test
