@@ -60,6 +60,7 @@ void Connection::disconnect()
     c_.view.setText(ConnectButton, kConnectCaption);
     c_.view.enable(PortList, true);
     c_.panel.panelDisable();
+    c_.engine.onLinkClosed();
     c_.emptyProgram();
     c_.log.replace("", 0);
     c_.panel.panelDisable();

@@ -10,15 +10,21 @@
 #include "link/activity_log.h"
 #include "link/connection.h"
 #include "link/frame.h"
+#include "link/identification.h"
 #include "link/link_state.h"
 #include "link/serial_port.h"
 #include "panel/clock.h"
+#include "panel/bus_scan.h"
 #include "panel/control_ids.h"
+#include "panel/engine.h"
+#include "panel/manual_motion.h"
 #include "panel/panel.h"
 #include "panel/texts.h"
 #include "panel/view.h"
 #include "program/motion_program.h"
+#include "stage/parameter_write.h"
 #include "stage/profile.h"
+#include "stage/pulse_output.h"
 
 namespace kvt {
 
@@ -65,6 +71,12 @@ public:
     Connection connection{*this};
     MotionProgram program;
     ProgramState progState;
+    Engine engine{*this};
+    BusScan scan{*this};
+    ManualMotion manual{*this};
+    ParameterRead paramRead{*this};
+    ParameterWrite paramWrite{*this};
+    PulseOutput pulse{*this};
 
     // Runs one event: a port error ends it and is shown with the port's text.
     template <class F>

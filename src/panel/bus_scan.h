@@ -1,0 +1,20 @@
+#pragma once
+// The bus scan: probes addresses 1..15 three times each on timer 5.
+#include <string>
+
+namespace kvt {
+
+class StageCtrl;
+
+class BusScan {
+public:
+    explicit BusScan(StageCtrl& c) : c_(c) {}
+    void start();                            // button 1014
+    void onTick();                           // timer 5
+    void onReply(const std::string& line);   // scan credit for any complete reply
+
+private:
+    StageCtrl& c_;
+};
+
+}  // namespace kvt
