@@ -1,6 +1,7 @@
 #include "app/ms_comm.h"
 
 #include <QSerialPortInfo>
+#include <algorithm>
 
 namespace kvt {
 
@@ -9,13 +10,25 @@ CMSComm::CMSComm(QObject* parent) : QObject(parent)
     connect(&port_, &QSerialPort::readyRead, this, [this] {
         const QByteArray b = port_.readAll();
         if (onBytes && !b.isEmpty())
-            onBytes(reinterpret_cast<const std::uint8_t*>(b.constData()), static_cast<std::size_t>(b.size()));
+            onBytes(reinterpret_cast<const std::uint8_t*>(b.constData()),
+                    static_cast<std::size_t>(b.size()));
     });
     connect(&port_, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
-        if (e == QSerialPort::ResourceError && port_.isOpen()) {
+        // An unplugged adapter reports a resource error; a terminal whose
+        // other end has gone fails every read and write. Either way the line
+        // is gone: close it (it would otherwise keep failing) and say so.
+        const bool gone = e == QSerialPort::ResourceError || e == QSerialPort::ReadError ||
+                          e == QSerialPort::WriteError;
+        if (gone && port_.isOpen()) {
             const std::string why = port_.errorString().toStdString();
             port_.close();
-            if (onLost) onLost(why);
+            // Reported from the event loop, never from inside the write that failed.
+            QMetaObject::invokeMethod(
+                this,
+                [this, why] {
+                    if (onLost) onLost(why);
+                },
+                Qt::QueuedConnection);
         }
     });
 }
@@ -25,7 +38,8 @@ std::vector<std::string> CMSComm::portNames()
     std::vector<std::string> names;
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
         names.push_back(info.portName().toStdString());
-    names.insert(names.end(), extra_.begin(), extra_.end());
+    for (const std::string& e : extra_)
+        if (std::find(names.begin(), names.end(), e) == names.end()) names.push_back(e);
     return names;
 }
 
@@ -45,7 +59,10 @@ void CMSComm::close()
     if (port_.isOpen()) port_.close();
 }
 
-bool CMSComm::isOpen() const { return port_.isOpen(); }
+bool CMSComm::isOpen() const
+{
+    return port_.isOpen();
+}
 
 void CMSComm::discardInput()
 {
@@ -58,8 +75,10 @@ void CMSComm::discardInput()
 void CMSComm::write(const std::vector<std::uint8_t>& bytes)
 {
     if (!port_.isOpen()) throw SerialError("The port is not open.");
-    const qint64 n = port_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
-    if (n != static_cast<qint64>(bytes.size())) throw SerialError(port_.errorString().toStdString());
+    const qint64 n =
+        port_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    if (n != static_cast<qint64>(bytes.size()))
+        throw SerialError(port_.errorString().toStdString());
 }
 
 }  // namespace kvt

@@ -1,85 +1,454 @@
 #include "app/stage_ctrl_dlg.h"
 
+#include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
+#include <functional>
+
+#include "app/about_dlg.h"
+#include "app/bitmap_edit.h"
+#include "app/new_type_dlg.h"
+#include "app/param_set_dlg.h"
+#include "app/pulse_dlg.h"
+#include "panel/window_width.h"
+#include "stage/stage_types.h"
+
+#ifdef Q_OS_WIN
+#define NOMINMAX
+#include <windows.h>
+#endif
+
+// The artwork lives in the static library: make sure it is linked in.
+static void initArtwork()
+{
+    Q_INIT_RESOURCE(stagectrl);
+}
 
 namespace kvt {
+
+namespace {
+
+const int kLogLeft = 512;  // just beyond the narrow window's right edge
+
+// A static text that reports clicks, like a label with the notify style.
+class ClickLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    std::function<void()> onClick;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onClick)
+            onClick();
+        QLabel::mouseReleaseEvent(e);
+    }
+};
+
+QString u(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+
+}  // namespace
 
 CStageCtrlDlg::CStageCtrlDlg(const Options& options, QWidget* parent)
     : QDialog(parent), profile_(options.profilePath)
 {
-    setWindowTitle(QString::fromUtf8(kProductName));
+    initArtwork();
+    setWindowTitle(u(kProductName));
+    // Caption, system menu, minimize box, no resizing, own taskbar button.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setSizeGripEnabled(false);
+    setFont(QFont(QStringList{QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei"),
+                              QStringLiteral("Noto Sans CJK SC")},
+                  9));
+
     comm_.addExtraNames(options.extraPorts);
-    core_ = std::make_unique<StageCtrl>(comm_, clock_, view_, profile_);
-    comm_.onBytes = [this](const std::uint8_t* d, std::size_t n) { core_->onReceive(d, n); };
+    SerialPort& port = options.port ? *options.port : static_cast<SerialPort&>(busPort_);
+    core_ = std::make_unique<StageCtrl>(port, clock_, view_, profile_);
+    busPort_.onBytes = [this](const std::uint8_t* d, std::size_t n) { core_->onReceive(d, n); };
+    busPort_.onLost = [this](const std::string& text) { core_->onPortLost(text); };
     clock_.onTimer = [this](int id) { core_->onTimer(id); };
+
     buildWindow();
+    buildHidden();
+    addAboutItem();
+    setWindowIcon(QIcon(QStringLiteral(":/stagectrl_icon.png")));
+    view_.bindModeless(ScanWaitDialog, &scanWait_);
+    view_.bindDialog(CustomStageDialog, new CNewTypeDlg(core_->customStage, this));
+    view_.bindDialog(ParamDialog, new CParamSetDlg(core_->paramDialog, this));
+    view_.bindDialog(PulseDialog, new CPulseDlg(core_->pulseDialog, this));
+
+    setFixedSize(kCollapsedRect.width, kCollapsedRect.height);
     core_->onInit();
 }
 
 CStageCtrlDlg::~CStageCtrlDlg()
 {
-    if (!destroyed_) {
-        destroyed_ = true;
-        core_->onDestroy();
-        profile_.sync();
-    }
+    shutDown();
+}
+
+void CStageCtrlDlg::shutDown()
+{
+    if (destroyed_) return;
+    destroyed_ = true;
+    core_->onDestroy();
+    profile_.sync();
 }
 
 void CStageCtrlDlg::wire(int ctl, QWidget* w)
 {
     view_.bind(ctl, w);
-    if (auto* b = qobject_cast<QPushButton*>(w))
-        connect(b, &QPushButton::clicked, this, [this, ctl] { core_->onCommand(ctl); });
-    else if (auto* c = qobject_cast<QComboBox*>(w))
-        connect(c, &QComboBox::activated, this, [this, ctl] { core_->onCommand(ctl); });
+    auto forward = [this, ctl] { core_->onCommand(ctl); };
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+        // No button is the window's default; Enter on a button presses that one.
+        if (auto* p = qobject_cast<QPushButton*>(b)) p->setAutoDefault(false);
+        connect(b, &QAbstractButton::clicked, this, forward);
+    } else if (auto* c = qobject_cast<QComboBox*>(w))
+        connect(c, &QComboBox::activated, this, forward);  // the operator's choice only
+    else if (auto* l = dynamic_cast<ClickLabel*>(w))
+        l->onClick = forward;
 }
 
 void CStageCtrlDlg::buildWindow()
 {
-    auto* top = new QHBoxLayout(this);
-    auto* left = new QVBoxLayout;
-    auto* portBox = new QGroupBox(QStringLiteral("COM 口选择"));
-    auto* portRow = new QHBoxLayout(portBox);
-    auto* portList = new QComboBox;
-    portList->setMinimumWidth(120);
-    auto* connectButton = new QPushButton(QString::fromUtf8(kConnectCaption));
-    portRow->addWidget(portList);
-    portRow->addWidget(connectButton);
-    left->addWidget(portBox);
-    left->addStretch();
-    auto* log = new QPlainTextEdit;
-    top->addLayout(left);
-    top->addWidget(log, 1);
+    auto label = [](const char* t) { return new QLabel(u(t)); };
+    auto button = [](const char* t) { return new QPushButton(u(t)); };
+    auto edit = [] {
+        auto* e = new QLineEdit;
+        e->setMinimumWidth(40);
+        return e;
+    };
 
+    auto* panelArea = new QWidget(this);
+    panelArea->setGeometry(0, 0, kCollapsedRect.width, kCollapsedRect.height);
+    auto* columns = new QHBoxLayout(panelArea);
+    columns->setContentsMargins(6, 4, 6, 6);
+    columns->setSpacing(8);
+    auto* left = new QVBoxLayout;
+    auto* right = new QVBoxLayout;
+    left->setSpacing(4);
+    right->setSpacing(4);
+    columns->addLayout(left, 1);
+    columns->addLayout(right, 1);
+
+    // ---- Left: picture, run mode, run control and the action buttons.
+    auto* picture = new QLabel;
+    picture->setPixmap(QPixmap(QStringLiteral(":/panel_picture.png")));
+    picture->setFixedSize(244, 80);
+    left->addWidget(picture);
+
+    auto* modeBox = new QGroupBox(u("顺序或同步运行选择"));
+    auto* modeGrid = new QGridLayout(modeBox);
+    modeGrid->setContentsMargins(8, 2, 8, 4);
+    modeGrid->setVerticalSpacing(2);
+    const struct {
+        int ctl;
+        const char* text;
+    } modes[] = {{SequentialRadio, "多址顺序"},
+                 {Sync2Radio, "二维同步"},
+                 {Sync3Radio, "三维同步"},
+                 {Sync4Radio, "四维同步"}};
+    for (int i = 0; i < 4; ++i) {
+        auto* r = new QRadioButton(u(modes[i].text));
+        modeGrid->addWidget(r, i / 2, i % 2);
+        wire(modes[i].ctl, r);
+    }
+    left->addWidget(modeBox);
+
+    auto* runBox = new QGroupBox(u("运行控制"));
+    auto* run = new QGridLayout(runBox);
+    run->setContentsMargins(8, 2, 8, 4);
+    run->setVerticalSpacing(3);
+    auto* addressList = new QComboBox;
+    for (int a = 1; a <= 15; ++a) addressList->addItem(QString::number(a));
+    auto* scan = button("扫描");
+    auto* directionList = new QComboBox;
+    auto* speedList = new QComboBox;
+    auto* travel = edit();
+    auto* travelUnit = label("(mm)");
+    auto* delayLabel = label("延时:");
+    auto* delay = edit();
+    auto* autoSeq = new QCheckBox(u("自动顺序"));
+    auto* cycles = edit();
+    run->addWidget(label("地址:"), 0, 0);
+    run->addWidget(addressList, 0, 1, 1, 2);
+    run->addWidget(scan, 0, 3);
+    run->addWidget(label("方向:"), 1, 0);
+    run->addWidget(directionList, 1, 1, 1, 3);
+    run->addWidget(label("速度:"), 2, 0);
+    run->addWidget(speedList, 2, 1, 1, 3);
+    run->addWidget(label("行程:"), 3, 0);
+    run->addWidget(travel, 3, 1);
+    run->addWidget(travelUnit, 3, 2);
+    run->addWidget(delayLabel, 4, 0);
+    run->addWidget(delay, 4, 1);
+    run->addWidget(label("(ms)"), 4, 2);
+    run->addWidget(autoSeq, 4, 3);
+    run->addWidget(label("循环:"), 5, 0);
+    run->addWidget(cycles, 5, 1);
+    run->addWidget(label("N"), 5, 2);
+    run->setColumnStretch(1, 1);
+    left->addWidget(runBox);
+    wire(AddressList, addressList);
+    wire(ScanButton, scan);
+    wire(DirectionList, directionList);
+    wire(SpeedList, speedList);
+    wire(TravelEdit, travel);
+    wire(TravelUnitLabel, travelUnit);
+    wire(DelayLabel, delayLabel);
+    wire(DelayEdit, delay);
+    wire(AutoSequenceCheck, autoSeq);
+    wire(CyclesEdit, cycles);
+    scan->setEnabled(false);
+
+    auto* actions = new QGridLayout;
+    actions->setSpacing(3);
+    const struct {
+        int ctl;
+        const char* text;
+        int row, col, span;
+    } acts[] = {{JogButton, "点动执行", 0, 0, 3},      {StageResetButton, "平移台复位", 0, 3, 3},
+                {ApertureButton, "光阑位置", 0, 6, 3}, {AddButton, "添加方案", 1, 0, 2},
+                {RunButton, "运行方案", 1, 2, 2},      {DeleteButton, "删减方案", 1, 4, 2},
+                {ClearButton, "清空方案", 1, 6, 3}};
+    for (const auto& a : acts) {
+        auto* b = button(a.text);
+        b->setMinimumWidth(0);
+        actions->addWidget(b, a.row, a.col, 1, a.span);
+        wire(a.ctl, b);
+    }
+    left->addLayout(actions);
+    left->addStretch();
+
+    // ---- Right: port, run indication, parameters, pulse output, files.
+    auto* portRow = new QHBoxLayout;
+    auto* portBox = new QGroupBox(u("COM 口选择"));
+    auto* portLine = new QHBoxLayout(portBox);
+    portLine->setContentsMargins(8, 2, 8, 4);
+    auto* portList = new QComboBox;
+    auto* connectButton = new QPushButton(u(kConnectCaption));
+    portLine->addWidget(portList, 1);
+    portLine->addWidget(connectButton);
+    auto* widthLabel = new ClickLabel(u(kCollapsedLabel));
+    widthLabel->setCursor(Qt::PointingHandCursor);
+    widthLabel->setToolTip(u("显示/隐藏记录"));
+    portRow->addWidget(portBox, 1);
+    portRow->addWidget(widthLabel, 0, Qt::AlignBottom);
+    right->addLayout(portRow);
     wire(PortList, portList);
     wire(ConnectButton, connectButton);
+    wire(WidthLabel, widthLabel);
+
+    auto* showBox = new QGroupBox(u("运行指示"));
+    auto* indicate = new QGridLayout(showBox);
+    indicate->setContentsMargins(8, 2, 8, 4);
+    indicate->setVerticalSpacing(3);
+    auto* doneEdit = edit();
+    auto* total = edit();
+    auto* position = edit();
+    auto* zero = button("显示置零");
+    doneEdit->setEnabled(false);
+    total->setEnabled(false);
+    position->setReadOnly(true);
+    indicate->addWidget(label("完成:"), 0, 0);
+    indicate->addWidget(doneEdit, 0, 1);
+    indicate->addWidget(label("总数:"), 0, 2);
+    indicate->addWidget(total, 0, 3);
+    indicate->addWidget(label("位置:"), 1, 0);
+    indicate->addWidget(position, 1, 1, 1, 2);
+    indicate->addWidget(zero, 1, 3);
+    right->addWidget(showBox);
+    wire(DoneEdit, doneEdit);
+    wire(TotalEdit, total);
+    wire(PositionEdit, position);
+    wire(ZeroButton, zero);
+
+    auto* paramBox = new QGroupBox(u("参数设置"));
+    auto* param = new QGridLayout(paramBox);
+    param->setContentsMargins(8, 2, 8, 4);
+    param->setVerticalSpacing(3);
+    auto* stageLabel = label("平移台类型：");
+    auto* stageList = new QComboBox;
+    auto* resLabel = new ClickLabel(u("单步精度"));
+    resLabel->setCursor(Qt::PointingHandCursor);
+    auto* resolution = edit();
+    auto* resUnit = label("(mm)");
+    auto* keySpeed = new QComboBox;
+    keySpeed->setEnabled(false);
+    auto* paramButton = button("参数设置");
+    param->addWidget(stageLabel, 0, 0);
+    param->addWidget(stageList, 0, 1, 1, 2);
+    param->addWidget(resLabel, 1, 0);
+    param->addWidget(resolution, 1, 1);
+    param->addWidget(resUnit, 1, 2);
+    param->addWidget(label("按键移动速度："), 2, 0);
+    param->addWidget(keySpeed, 2, 1, 1, 2);
+    param->addWidget(paramButton, 3, 1, 1, 2, Qt::AlignRight);
+    param->setColumnStretch(1, 1);
+    right->addWidget(paramBox);
+    wire(StageTypeLabel, stageLabel);
+    wire(StageTypeList, stageList);
+    wire(ResolutionLabel, resLabel);
+    wire(ResolutionEdit, resolution);
+    wire(ResolutionUnitLabel, resUnit);
+    wire(KeySpeedList, keySpeed);
+    wire(ParamButton, paramButton);
+
+    auto* pulseBox = new QGroupBox(u("脉冲输出功能"));
+    auto* pulseLine = new QHBoxLayout(pulseBox);
+    pulseLine->setContentsMargins(8, 2, 8, 4);
+    auto* pulse = button("脉冲输出");
+    pulseLine->addWidget(pulse);
+    pulseLine->addStretch();
+    right->addWidget(pulseBox);
+    wire(PulseButton, pulse);
+
+    right->addStretch();
+    auto* files = new QGridLayout;
+    files->setSpacing(3);
+    auto* save = button("保存方案");
+    auto* load = button("调入方案");
+    auto* programName = edit();
+    programName->setReadOnly(true);
+    files->addWidget(save, 0, 0);
+    files->addWidget(load, 0, 1);
+    files->addWidget(programName, 1, 0, 1, 2);
+    right->addLayout(files);
+    wire(SaveButton, save);
+    wire(LoadButton, load);
+    wire(ProgramNameEdit, programName);
+
+    // ---- The activity log fills the part that only the wide window shows.
+    auto* log = new CBitmapEdit(QStringLiteral(":/log_background.png"), this);
+    log->setGeometry(kLogLeft, 8, kExpandedRect.width - kLogLeft - 8, kExpandedRect.height - 16);
     wire(LogEdit, log);
+}
+
+void CStageCtrlDlg::buildHidden()
+{
+    // Controls the layout keeps but never shows; the core still writes them.
+    auto hidden = [this](int ctl, QWidget* w) {
+        w->setParent(this);
+        w->hide();
+        if (ctl) view_.bind(ctl, w);
+        return w;
+    };
+    hidden(DirectionMirror, new QLineEdit);
+    hidden(SpeedMirror, new QLineEdit);
+    hidden(FlagsCheck, new QCheckBox(u("带光栅尺")));
+    hidden(0, new QLabel(u("步进因子：")));
+    hidden(StepFactorEdit, new QLineEdit);
+    hidden(0, new QLabel(u("启动速度：")));
+    hidden(StartSpeedEdit, new QLineEdit);
+    hidden(KeySpeedEdit, new QLineEdit);
+    hidden(0, new QLabel(u("细分设置：")));
+    auto* microsteps = new QComboBox;
+    for (const std::string& m : microstepItemTexts())
+        microsteps->addItem(QString::fromStdString(m));
+    hidden(MicrostepList, microsteps);
+    hidden(0, new QLabel(u("设备地址：")));
+    auto* addresses = new QComboBox;
+    for (int a = 1; a <= 15; ++a) addresses->addItem(QString::number(a));
+    addresses->addItem(QString());
+    hidden(DeviceAddressList, addresses);
+    auto* trace = new QPlainTextEdit;
+    trace->setEnabled(false);
+    hidden(TraceEdit, trace);
+    hidden(0, new QLabel(u("控制器型号:")));
+    hidden(ModelEdit, new QLineEdit);
+    hidden(EmptyFrame, new QGroupBox);
+    hidden(SpinControl, new QSpinBox);
+}
+
+void CStageCtrlDlg::addAboutItem()
+{
+    const QString item = u(text(TxtAboutMenu).c_str());
+    if (item.isEmpty()) return;
+    aboutAction_ = new QAction(item, this);
+    connect(aboutAction_, &QAction::triggered, this, &CStageCtrlDlg::showAbout);
+#ifdef Q_OS_WIN
+    // The window's own system menu, below a separator, as command 16.
+    if (HMENU menu = GetSystemMenu(reinterpret_cast<HWND>(winId()), FALSE)) {
+        AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        AppendMenuW(menu, MF_STRING, 16, reinterpret_cast<LPCWSTR>(item.utf16()));
+    }
+#endif
+}
+
+#ifdef Q_OS_WIN
+bool CStageCtrlDlg::nativeEvent(const QByteArray& type, void* message, qintptr* result)
+{
+    auto* msg = static_cast<MSG*>(message);
+    if (msg->message == WM_SYSCOMMAND && (msg->wParam & 0xFFF0) == 16) {
+        showAbout();
+        *result = 0;
+        return true;
+    }
+    return QDialog::nativeEvent(type, message, result);
+}
+#endif
+
+void CStageCtrlDlg::contextMenuEvent(QContextMenuEvent* e)
+{
+    // Right-click on the picture or any bare part of the panel: the items of
+    // the system menu that this window adds.
+    if (!aboutAction_) return;
+    QMenu menu(this);
+    menu.addAction(aboutAction_);
+    menu.exec(e->globalPos());
+}
+
+void CStageCtrlDlg::showAbout()
+{
+    CAboutDlg about(this);
+    about.exec();
 }
 
 void CStageCtrlDlg::keyPressEvent(QKeyEvent* e)
 {
-    // Escape never closes the window.
-    if (e->key() == Qt::Key_Escape) {
-        e->accept();
-        return;
+    switch (e->key()) {
+        case Qt::Key_Escape:
+            // The focused control had its chance; the window never closes on it.
+            e->accept();
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            // Enter on a button presses it; anywhere else (the log takes it as a
+            // line break) it is the dialog's OK: read the panel, close when it reads.
+            e->accept();
+            if (auto* b = qobject_cast<QPushButton*>(focusWidget())) {
+                if (b->isEnabled()) b->click();
+            } else if (core_->onEnter()) {
+                accept();
+            }
+            return;
+        default:
+            QDialog::keyPressEvent(e);
     }
-    QDialog::keyPressEvent(e);
 }
 
 void CStageCtrlDlg::done(int r)
 {
-    if (!destroyed_) {
-        destroyed_ = true;
-        core_->onDestroy();
-        profile_.sync();
-    }
+    shutDown();
     QDialog::done(r);
 }
 

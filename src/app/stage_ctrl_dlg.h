@@ -8,7 +8,11 @@
 #include "app/ms_comm.h"
 #include "app/qt_clock.h"
 #include "app/qt_view.h"
+#include "app/scan_wait_dlg.h"
+#include "app/sim_bus_port.h"
 #include "panel/stage_ctrl.h"
+
+class QAction;
 
 namespace kvt {
 
@@ -18,6 +22,8 @@ public:
     struct Options {
         std::vector<std::string> extraPorts;  // --port NAME
         QString profilePath = IniProfile::defaultPath();
+        // Stands in for the serial adapter when set (tests).
+        SerialPort* port = nullptr;
     };
     explicit CStageCtrlDlg(const Options& options, QWidget* parent = nullptr);
     ~CStageCtrlDlg() override;
@@ -25,21 +31,37 @@ public:
     StageCtrl& core() { return *core_; }
     QtView& view() { return view_; }
     CMSComm& comm() { return comm_; }
+    // The system's ports and the simulated bus, as the port list shows them.
+    BusPort& busPort() { return busPort_; }
     QtClock& clock() { return clock_; }
+    // The About item (string 101), as the system or context menu shows it.
+    QAction* aboutAction() const { return aboutAction_; }
+    void showAbout();
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
     void done(int r) override;
+#ifdef Q_OS_WIN
+    bool nativeEvent(const QByteArray& type, void* message, qintptr* result) override;
+#endif
 
 private:
     void buildWindow();
+    void buildHidden();
+    void addAboutItem();
+    // Binds the control number and forwards the widget's operator events.
     void wire(int ctl, QWidget* w);
+    void shutDown();
 
     QtView view_{this};
     CMSComm comm_;
+    BusPort busPort_{comm_};
     QtClock clock_;
     IniProfile profile_;
     std::unique_ptr<StageCtrl> core_;
+    CScanWaitDlg scanWait_{this};
+    QAction* aboutAction_ = nullptr;
     bool destroyed_ = false;
 };
 

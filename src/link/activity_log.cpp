@@ -1,33 +1,65 @@
 #include "link/activity_log.h"
 
+#include <algorithm>
+
 #include "panel/stage_ctrl.h"
 
 namespace kvt {
+
+namespace {
+
+// Appending starts a new piece rather than grow one past this size, so the
+// text is never copied whole when it grows.
+constexpr std::size_t kPieceSize = 64 * 1024;
+
+}  // namespace
 
 void trimTrace(std::string& trace)
 {
     if (trace.size() > 600) trace.erase(0, 200);
 }
 
+std::string ActivityLog::text() const
+{
+    std::string all;
+    all.reserve(size_);
+    for (const auto& p : pieces_) all += p;
+    return all;
+}
+
 void ActivityLog::replace(const std::string& text, int lines)
 {
-    text_ = text;
+    pieces_.clear();
+    if (!text.empty()) pieces_.push_back(text);
+    size_ = text.size();
     lines_ = lines;
+    unshown_.clear();
     replaced_ = true;
+}
+
+void ActivityLog::append(const std::string& t)
+{
+    if (pieces_.empty() || pieces_.back().size() + t.size() > kPieceSize) {
+        pieces_.emplace_back();
+        pieces_.back().reserve(std::max(kPieceSize, t.size()));
+    }
+    pieces_.back() += t;
+    size_ += t.size();
+    if (!replaced_) unshown_ += t;
 }
 
 void ActivityLog::appendReply(const std::string& line)
 {
-    text_ += line;
+    append(line);
     ++lines_;
     traceText(line);
 }
 
 void ActivityLog::takeTyped(const std::string& text)
 {
-    text_ = text;
-    replaced_ = false;
-    shownLength_ = text_.size();
+    const int lines = lines_;
+    replace(text, lines);
+    replaced_ = false;  // the control already shows it
 }
 
 void ActivityLog::writeHelp()
@@ -41,25 +73,23 @@ void ActivityLog::writeHelp()
 
 void ActivityLog::show()
 {
-    if (replaced_) {
-        c_.view.setText(LogEdit, text_);
+    // What the operator typed and has not been read is overwritten, as with
+    // every other field.
+    if (replaced_ || c_.view.edited(LogEdit)) {
+        c_.view.setText(LogEdit, text());
         replaced_ = false;
-    } else if (text_.size() > shownLength_) {
-        c_.view.appendText(LogEdit, text_.substr(shownLength_));
-    } else {
-        return;
+    } else if (!unshown_.empty()) {
+        c_.view.appendText(LogEdit, unshown_);
     }
-    shownLength_ = text_.size();
+    unshown_.clear();
 }
 
 void ActivityLog::scroll() { c_.view.scrollTo(LogEdit, lines_); }
 
-void ActivityLog::trim() { trimTrace(trace_); }
-
 void ActivityLog::traceText(const std::string& t)
 {
     trace_ += t;
-    trim();
+    trimTrace(trace_);
     c_.panel.refreshPanel();
 }
 
@@ -72,7 +102,7 @@ void ActivityLog::traceFrame(const std::uint8_t* data, std::size_t n)
         trace_ += ' ';
     }
     trace_ += "\r\n";
-    trim();
+    trimTrace(trace_);
     c_.panel.refreshPanel();
 }
 

@@ -1,8 +1,14 @@
 #pragma once
 // The activity log (control 1003) and the self-trimming frame trace (1042).
+//
+// The log has no length limit and is never trimmed, so a reply line must cost
+// the same with ten lines or a million in it: the text is kept in pieces of
+// bounded size (appending never copies what is there) and the view receives
+// only what was appended since it was last brought up to date.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kvt {
 
@@ -12,36 +18,45 @@ class ActivityLog {
 public:
     explicit ActivityLog(StageCtrl& c) : c_(c) {}
 
-    const std::string& text() const { return text_; }
+    // The whole text (joined from its pieces: for readers, not for every event).
+    std::string text() const;
+    std::size_t size() const { return size_; }
+    // Lines written since the text was last replaced: the scroll distance.
     int lines() const { return lines_; }
     const std::string& trace() const { return trace_; }
 
     // Replaces the whole log; lines = the number of lines the writer wrote.
     void replace(const std::string& text, int lines);
-    // Appends one reply line (with its CR LF) and traces it.
+    // Appends one reply line (with its CR LF), counts it and traces it.
     void appendReply(const std::string& line);
     // The operator typed into the log: that text is now the log.
     void takeTyped(const std::string& text);
-    // Writes the operating hints at the end of start-up.
+    // The operating hints, written once at the end of start-up.
     void writeHelp();
-    // Brings control 1003 up to date: a replaced text is set whole, appended
-    // lines are appended (the cost never grows with the log's length).
+    // Brings control 1003 up to date: a replaced text (or one the operator
+    // typed over) is set whole, appended lines are appended.
     void show();
     // Scroll after a serial event: the view's top line becomes `lines`.
     void scroll();
 
+    // The trace's start value.
     void setTrace(const std::string& t) { trace_ = t; }
+    // Appends a text as it is (no separator, no line end), trims, refreshes.
     void traceText(const std::string& t);
+    // Appends each byte as two upper-case hex digits and a space, then CR LF;
+    // trims, refreshes.
     void traceFrame(const std::uint8_t* data, std::size_t n);
 
 private:
-    void trim();
+    void append(const std::string& t);
+
     StageCtrl& c_;
-    std::string text_;
+    std::vector<std::string> pieces_;
+    std::size_t size_ = 0;
     int lines_ = 0;
-    std::string trace_;
+    std::string unshown_;  // appended since the view was last brought up to date
     bool replaced_ = true;
-    std::size_t shownLength_ = 0;
+    std::string trace_;
 };
 
 // The frame trace drops its first 200 characters when it grows past 600.

@@ -67,6 +67,28 @@ void Connection::disconnect()
     c_.panel.refreshPanel();
 }
 
+void Connection::onPortLost(const std::string& text)
+{
+    // Closed first: nothing may try the vanished port while the box is open.
+    try {
+        if (c_.port.isOpen()) c_.port.close();
+    } catch (const SerialError&) {
+        // Closing what is already gone may fail; the link is down either way.
+    }
+    c_.link.linkOpen = false;
+    c_.panel.setText(ConnectButton, kConnectCaption);
+    c_.view.enable(PortList, true);
+    c_.panel.panelDisable();
+    c_.engine.onLinkClosed();
+    if (c_.link.activeOperation == Operation::Scanning) {
+        // A scan would go on probing a port that is gone.
+        c_.clock.stopTimer(ScanTimerId);
+        c_.view.showModeless(ScanWaitDialog, false);
+        c_.link.activeOperation = Operation::Idle;
+    }
+    c_.message(text);
+}
+
 void Connection::closeOnDestroy()
 {
     if (c_.port.isOpen()) c_.port.close();

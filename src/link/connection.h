@@ -14,6 +14,8 @@ public:
     void fillPortList();
     // Button 1002.
     void onConnectButton();
+    // The port vanished: the link closes, the program and the log stay.
+    void onPortLost(const std::string& text);
     // Window destruction.
     void closeOnDestroy();
     // The names as list 1001 shows them (sorted as text).

@@ -1,11 +1,71 @@
 #include "panel/bus_scan.h"
 
+#include "panel/enabling.h"
 #include "panel/stage_ctrl.h"
 
 namespace kvt {
 
-void BusScan::start() {}
-void BusScan::onTick() {}
-void BusScan::onReply(const std::string&) {}
+namespace {
+
+constexpr int kScanPeriodMs = 250;
+constexpr int kTriesPerAddress = 3;
+constexpr int kFirstAddress = 1;
+constexpr int kLastAddress = 15;
+
+}  // namespace
+
+void BusScan::start()
+{
+    scanProbe_ = kFirstAddress;
+    scanTriesLeft_ = kTriesPerAddress;
+    c_.link.activeOperation = Operation::Scanning;
+    c_.clock.startTimer(ScanTimerId, kScanPeriodMs);
+    applyEnabling(c_, PanelEvent::ScanStarted);
+    c_.view.showModeless(ScanWaitDialog, true);
+}
+
+void BusScan::onTick()
+{
+    if (c_.link.activeOperation != Operation::Scanning) return;
+    if (scanTriesLeft_ <= 0) {
+        ++scanProbe_;
+        scanTriesLeft_ = kTriesPerAddress;
+    }
+    if (scanProbe_ < kFirstAddress || scanProbe_ > kLastAddress) {
+        finish();
+        return;
+    }
+    const auto probe = static_cast<std::uint8_t>(scanProbe_);
+    c_.send(readRegisters(probe, 0x00, 1));
+    c_.link.currentAddress = probe;
+    --scanTriesLeft_;
+}
+
+void BusScan::finish()
+{
+    // The timer stops before the box: no tick runs while it is open.
+    c_.view.showModeless(ScanWaitDialog, false);
+    c_.link.activeOperation = Operation::Idle;
+    c_.clock.stopTimer(ScanTimerId);
+    if (foundList_.empty()) {
+        c_.message(text(TxtScanNothing));
+        applyEnabling(c_, PanelEvent::ScanFoundNone);
+    } else {
+        const std::string found = foundList_;
+        foundList_.clear();
+        c_.message(text(TxtScanFound) + found);
+        applyEnabling(c_, PanelEvent::ScanFoundSome);
+    }
+}
+
+void BusScan::onReply(const std::string& line)
+{
+    // The address is the line's second digit of the address byte, whoever answered.
+    foundList_ += '@';
+    foundList_ += line.size() > 2 ? line[2] : '0';
+    foundList_ += ';';
+    ++scanProbe_;
+    scanTriesLeft_ = kTriesPerAddress;
+}
 
 }  // namespace kvt

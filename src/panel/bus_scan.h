@@ -9,12 +9,21 @@ class StageCtrl;
 class BusScan {
 public:
     explicit BusScan(StageCtrl& c) : c_(c) {}
-    void start();                            // button 1014
-    void onTick();                           // timer 5
-    void onReply(const std::string& line);   // scan credit for any complete reply
+    void start();                           // button 1014
+    void onTick();                          // timer 5
+    void onReply(const std::string& line);  // scan credit for any complete reply
+
+    int scanProbe() const { return scanProbe_; }
+    int scanTriesLeft() const { return scanTriesLeft_; }
+    const std::string& foundList() const { return foundList_; }
 
 private:
+    void finish();
+
     StageCtrl& c_;
+    int scanProbe_ = 1;
+    int scanTriesLeft_ = 3;
+    std::string foundList_;
 };
 
 }  // namespace kvt

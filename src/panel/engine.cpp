@@ -1,17 +1,470 @@
 #include "panel/engine.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "panel/stage_ctrl.h"
 
 namespace kvt {
 
-void Engine::run() {}
-void Engine::onDirectionAck() {}
-void Engine::onSpeedAck() {}
-void Engine::onPulsesAck() {}
-void Engine::onStartAck() {}
-void Engine::onEndOfMove() {}
-void Engine::onRestart() { running_ = false; }
-void Engine::onRunTimer() {}
-void Engine::onLinkClosed() { running_ = false; }
+namespace {
+
+bool validAddress(int a)
+{
+    return a >= 1 && a <= 15;
+}
+
+std::string stepNumber(std::size_t i)
+{
+    return std::to_string(i + 1);
+}
+
+std::int32_t signedPulses(const std::array<std::uint8_t, 4>& b)
+{
+    const std::uint32_t v =
+        b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+    return static_cast<std::int32_t>(v);
+}
+
+int hexDigit(char ch)
+{
+    if (ch >= '0' && ch <= '9') return ch - '0';
+    if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+    if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+    return -1;
+}
+
+// What makes a step impossible to send, or null for a sound step.
+const char* stepFault(const ProgramStep& s)
+{
+    if (!validAddress(s.address)) return kStepBadAddress;
+    if (s.direction > 1) return kStepBadDirection;
+    if (s.speedIndex < 1 || s.speedIndex > SpeedTable::kMaxIndex) return kStepBadSpeed;
+    return nullptr;
+}
+
+double& positionOfAddress(StageCtrl& c, std::uint8_t a)
+{
+    return c.records.ofAddress(a).position;
+}
+
+}  // namespace
+
+int Engine::groupN() const
+{
+    return groupSize(c_.progState.runMode);
+}
+
+void Engine::clearAxes()
+{
+    axisDone_.fill(0);
+    axisArmed_.fill(0);
+    c_.progState.syncGroupWritten.fill(0);
+}
+
+// ---- Run
+
+bool Engine::checkProgram()
+{
+    const auto& steps = c_.program.steps();
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (const char* bad = stepFault(steps[i])) {
+            c_.message(fill(bad, stepNumber(i)));
+            return false;
+        }
+    }
+    const int n = groupN();
+    if (n == 1) return true;
+    // Each group holds one step for each of @1..@N.
+    for (std::size_t g = 0; g + n <= steps.size(); g += n) {
+        unsigned seen = 0;
+        for (int m = 0; m < n; ++m) {
+            const int a = steps[g + m].address;
+            if (a < 1 || a > n || (seen & (1u << a))) {
+                c_.message(fill(kSyncGroupBroken, stepNumber(g + m), std::to_string(n)));
+                return false;
+            }
+            seen |= 1u << a;
+        }
+    }
+    return true;
+}
+
+void Engine::expandCycles()
+{
+    Panel& p = c_.panel;
+    const auto cycles = static_cast<std::size_t>(p.cycles);
+    // The listing of the copies is the listing of one cycle, repeated: format
+    // it once (a million lines would otherwise take most of a second).
+    const std::string one = programListing(c_.program, true);
+    std::string listing;
+    listing.reserve(one.size() * cycles);
+    for (std::size_t i = 0; i < cycles; ++i) listing += one;
+
+    const auto& once = c_.program.steps();
+    std::vector<ProgramStep> all;
+    all.reserve(once.size() * cycles);
+    for (std::size_t i = 0; i < cycles; ++i) all.insert(all.end(), once.begin(), once.end());
+    c_.program.replace(std::move(all));
+    p.cycles = 1;
+    p.setText(CyclesEdit, "1");
+    p.totalCount = static_cast<std::int32_t>(c_.program.count());
+    c_.log.replace(listing, p.totalCount);
+    p.refreshPanel();
+}
+
+void Engine::run()
+{
+    const RunMode mode = c_.progState.runMode;
+    const std::size_t count = c_.program.count();
+    static const int wrongCount[] = {0, TxtCountSync2, TxtCountSync3, TxtCountSync4};
+    if (mode != RunMode::Sequential && count % groupN() != 0) {
+        c_.message(text(wrongCount[static_cast<int>(mode)]));
+        return;
+    }
+    clearAxes();
+    if (!c_.panel.readPanel()) return;
+    if (c_.program.empty()) {
+        c_.message(text(TxtNoProgram));
+        return;
+    }
+    if (!checkProgram()) return;
+
+    c_.view.enable(AddButton, false);
+    if (c_.panel.cycles > 1) expandCycles();
+    c_.panel.panelDisable();
+    if (mode != RunMode::Sequential) c_.clock.startTimer(RunTimerId, 100);
+    c_.panel.doneCount = 0;
+    c_.progState.currentStep = 0;
+    c_.link.activeOperation = Operation::RunningProgram;
+    running_ = true;
+    syncWatch_ = false;  // a new run watches no earlier move
+    sendADir();
+}
+
+// ---- Senders
+
+const ProgramStep* Engine::stepToSend()
+{
+    const std::size_t i = c_.progState.currentStep;
+    if (i >= c_.program.count()) return nullptr;
+    const ProgramStep& s = c_.program.step(i);
+    // Only a program changed during the run gets here; the run start checks the rest.
+    if (const char* bad = stepFault(s)) {
+        abortRun(fill(bad, stepNumber(i)));
+        return nullptr;
+    }
+    return &s;
+}
+
+void Engine::sendTraced(const Payload& p, const char* note)
+{
+    c_.send(p);
+    if (note) {
+        c_.log.traceText(note);
+    } else {
+        const Frame f = buildFrame(p);
+        c_.log.traceFrame(f.data(), f.size());
+    }
+}
+
+void Engine::sendADir()
+{
+    const ProgramStep* s = stepToSend();
+    if (!s) return;
+    const bool later = c_.progState.currentStep > 0;
+    const SentSetting& held = sent_[s->address];
+    c_.link.currentAddress = s->address;
+    if (later && held.valid && held.direction == s->direction) return sendASpeed();
+    sendTraced(setDirection(s->address, s->direction), later ? kTraceSendADir : nullptr);
+}
+
+void Engine::sendASpeed()
+{
+    const ProgramStep* s = stepToSend();
+    if (!s) return;
+    const bool later = c_.progState.currentStep > 0;
+    const SentSetting& held = sent_[s->address];
+    if (later) {
+        c_.link.currentAddress = s->address;
+        if (held.valid && held.speedIndex == s->speedIndex) return sendAPulse();
+    }
+    sendTraced(setSpeed(s->address, s->speedIndex), later ? kTraceSendASpeed : nullptr);
+}
+
+void Engine::sendAPulse()
+{
+    const ProgramStep* s = stepToSend();
+    if (!s) return;
+    const SentSetting& held = sent_[s->address];
+    if (c_.progState.currentStep > 0) {
+        c_.link.currentAddress = s->address;
+        if (held.valid && held.pulseBytes == s->pulseBytes) return afterPulses();
+    }
+    sendTraced(setPulses(s->address, s->pulseBytes), nullptr);
+}
+
+void Engine::afterPulses()
+{
+    if (c_.progState.runMode == RunMode::Sequential)
+        sendGo();
+    else
+        sendGoFlag();
+}
+
+void Engine::sendGo()
+{
+    std::uint8_t a = 0;  // synchronized: every armed controller at once
+    if (c_.progState.runMode == RunMode::Sequential) {
+        const ProgramStep* s = stepToSend();
+        if (!s) return;
+        a = s->address;
+    }
+    const Payload p = go(a);
+    const Frame f = buildFrame(p);
+    c_.log.traceFrame(f.data(), f.size());
+    c_.send(p);
+}
+
+void Engine::sendGoFlag()
+{
+    const ProgramStep* s = stepToSend();
+    if (!s) return;
+    sendTraced(goFlag(s->address), kTraceSendGoFlag);
+}
+
+// ---- Replies. A reply that comes while no run is in progress is only logged:
+// a controller moved by its own keys, or a late answer after a time-out, must
+// not set a stored program going.
+
+void Engine::onDirectionAck()
+{
+    const std::uint8_t a = c_.link.currentAddress;
+    if (!running_ || !validAddress(a)) return;
+    const ProgramStep* s = stepToSend();
+    if (!s) return;
+    sent_[a].direction = s->direction;
+    sendASpeed();
+}
+
+void Engine::onSpeedAck()
+{
+    const std::uint8_t a = c_.link.currentAddress;
+    if (!running_ || !validAddress(a)) return;
+    const ProgramStep* s = stepToSend();
+    if (!s) return;
+    sent_[a].speedIndex = s->speedIndex;
+    sendAPulse();
+}
+
+void Engine::onPulsesAck()
+{
+    const std::uint8_t a = c_.link.currentAddress;
+    if (!running_ || !validAddress(a)) return;
+    const ProgramStep* s = stepToSend();
+    if (!s) return;
+    sent_[a].pulseBytes = s->pulseBytes;
+    sent_[a].valid = true;
+    afterPulses();
+}
+
+void Engine::onStartAck()
+{
+    if (!running_ || c_.progState.runMode == RunMode::Sequential) return;
+    const ProgramStep* s = stepToSend();
+    if (!s) return;
+    const int n = groupN();
+    const int a = c_.link.currentAddress;
+    if (a < 1 || a > n) return stopBrokenGroup();
+
+    axisArmed_[a] = 1;
+    axisTravel_[a] = s->signedTravel;
+    axisSeconds_[a] = signedPulses(sent_[a].pulseBytes) / SpeedTable::rate(s->speedIndex);
+
+    int armed = 0;
+    for (int k = 1; k <= n; ++k) armed += axisArmed_[k];
+    if (armed != n) {
+        // The next member must belong to the same group.
+        const std::size_t next = c_.progState.currentStep + 1;
+        if (next % static_cast<std::size_t>(n) == 0 || next >= c_.program.count())
+            return stopBrokenGroup();
+        c_.progState.currentStep = next;
+        return sendADir();
+    }
+    c_.pause(10, [this] {
+        if (running_) launchGroup();
+    });
+}
+
+void Engine::launchGroup()
+{
+    const int n = groupN();
+    std::int32_t longest = std::numeric_limits<std::int32_t>::min();
+    for (int k = 1; k <= n; ++k) {
+        axisArmed_[k] = 0;
+        longest = std::max(longest, axisSeconds_[k]);
+    }
+    std::int64_t t = 3 * static_cast<std::int64_t>(longest);
+    if (t < 5) t = 5;
+    const std::int64_t ms = t * (c_.progState.runMode == RunMode::Sync2 ? 1000 : 2000);
+    // A move of days still gets a time-out that fits the tick count's range.
+    syncTimeoutMs_ = static_cast<std::uint32_t>(
+        std::min<std::int64_t>(ms, std::numeric_limits<std::uint32_t>::max()));
+    syncGoTick_ = c_.clock.tickCount();
+    syncWatch_ = true;
+    sendGo();
+}
+
+void Engine::onEndOfMove()
+{
+    if (!running_) return;
+    if (c_.progState.runMode != RunMode::Sequential) {
+        const int r = c_.link.replyAddress;
+        if (r < 1 || r > groupN()) return;  // not a member of the group
+        axisDone_[r] = 1;
+        positionOfAddress(c_, static_cast<std::uint8_t>(r)) += axisTravel_[r];
+        return;
+    }
+    const ProgramStep* s = stepToSend();
+    if (!s) return;
+    positionOfAddress(c_, s->address) += s->signedTravel;
+    const int sel = c_.panel.addressIndex;
+    if (sel >= 0 && sel < 15)
+        c_.panel.positionField = positionOfAddress(c_, static_cast<std::uint8_t>(sel + 1));
+    const std::int32_t delay = std::max(0, s->delayMs);  // a file may hold a negative one
+    if (delay == 0) return finishSequentialStep();
+    c_.pause(delay, [this] {
+        if (running_) finishSequentialStep();
+    });
+}
+
+void Engine::finishSequentialStep()
+{
+    ++c_.progState.currentStep;
+    c_.panel.doneCount = static_cast<std::int32_t>(c_.progState.currentStep);
+    c_.panel.setText(DoneEdit, std::to_string(c_.panel.doneCount));
+    if (c_.progState.currentStep < c_.program.count())
+        sendADir();
+    else
+        endOfRunSequential();
+}
+
+void Engine::endOfRunSequential()
+{
+    running_ = false;
+    c_.message(text(TxtRunDone));
+    c_.emptyProgram();
+    c_.panel.programName.clear();
+    c_.progState.currentStep = 0;
+    c_.link.activeOperation = Operation::Idle;
+    c_.panel.panelEnable();
+    c_.panel.doneCount = 0;
+    c_.panel.totalCount = 0;
+    c_.log.replace("", 0);
+    for (int id : {RunButton, DeleteButton, ClearButton}) c_.view.enable(id, false);
+    // After a pause this runs outside a receive event, which would refresh.
+    c_.panel.refreshPanel();
+}
+
+// ---- The run timer watches a synchronized move.
+
+void Engine::onRunTimer()
+{
+    if (!syncWatch_) return;
+    const int n = groupN();
+    const std::uint32_t elapsed = c_.clock.tickCount() - syncGoTick_;
+    if (elapsed >= syncTimeoutMs_) return timeOut();
+    int done = 0;
+    for (int k = 1; k <= n; ++k) done += axisDone_[k];
+    if (done != n) return;
+    for (int k = 1; k <= n; ++k) axisDone_[k] = 0;
+    syncWatch_ = false;
+    ++c_.progState.currentStep;
+    c_.panel.doneCount = static_cast<std::int32_t>(c_.progState.currentStep);
+    c_.panel.setText(DoneEdit, std::to_string(c_.panel.doneCount));
+    if (c_.progState.currentStep >= c_.program.count()) return endOfRunSync();
+    if (c_.progState.runMode == RunMode::Sync2) {
+        c_.pause(10, [this] {
+            if (running_) sendADir();
+        });
+    } else {
+        sendADir();
+    }
+}
+
+void Engine::timeOut()
+{
+    std::string msg = text(TxtControllerPrefix);
+    if (c_.progState.runMode == RunMode::Sequential) {
+        msg += text(TxtTimeout);
+    } else {
+        for (int k = 1; k <= groupN(); ++k)
+            if (axisDone_[k] == 0) msg += "@" + std::to_string(k) + text(TxtTimeout);
+    }
+    abortRun(msg);
+}
+
+void Engine::stopBrokenGroup()
+{
+    abortRun(
+        fill(kSyncGroupBroken, stepNumber(c_.progState.currentStep), std::to_string(groupN())));
+}
+
+void Engine::abortRun(const std::string& msg)
+{
+    running_ = false;
+    syncWatch_ = false;
+    c_.clock.stopTimer(RunTimerId);
+    c_.message(msg);
+    c_.progState.currentStep = 0;
+    c_.link.activeOperation = Operation::Idle;
+    clearAxes();
+    c_.panel.panelEnableWithRestrictions();
+}
+
+void Engine::endOfRunSync()
+{
+    running_ = false;
+    c_.log.scroll();
+    c_.message(text(TxtSyncRunDone));
+    c_.emptyProgram();
+    c_.panel.programName.clear();
+    c_.clock.stopTimer(RunTimerId);
+    c_.progState.currentStep = 0;
+    c_.link.activeOperation = Operation::Idle;
+    c_.panel.panelEnableWithRestrictions();
+    c_.panel.doneCount = 0;
+    c_.panel.totalCount = 0;
+    c_.log.replace("", 0);
+    c_.panel.refreshPanel();
+    for (int id : {RunButton, DeleteButton, ClearButton}) c_.view.enable(id, false);
+}
+
+// ---- Ends from outside.
+
+void Engine::onRestart()
+{
+    running_ = false;
+    syncWatch_ = false;
+    c_.progState.currentStep = 0;
+    // A controller that restarted no longer holds what it was sent.
+    const std::string& line = c_.link.lastReplyLine;
+    if (line.size() >= 3 && hexDigit(line[1]) >= 0 && hexDigit(line[2]) >= 0)
+        forgetSent(static_cast<std::uint8_t>(hexDigit(line[1]) * 16 + hexDigit(line[2])));
+}
+
+void Engine::onLinkClosed()
+{
+    running_ = false;
+    syncWatch_ = false;
+    c_.clock.stopTimer(RunTimerId);
+    // Whatever is on the line after the next connect may not hold these.
+    for (auto& s : sent_) s.valid = false;
+}
+
+void Engine::forgetSent(std::uint8_t address)
+{
+    if (validAddress(address)) sent_[address].valid = false;
+}
 
 }  // namespace kvt

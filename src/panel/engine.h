@@ -1,11 +1,25 @@
 #pragma once
 // The program execution engine: runs the motion program step by step,
 // driven by replies and by the run timer.
+#include <array>
 #include <cstdint>
+#include <string>
+
+#include "link/frame.h"
 
 namespace kvt {
 
 class StageCtrl;
+struct ProgramStep;
+
+// What a controller last acknowledged, so that values it already holds are
+// not sent again.
+struct SentSetting {
+    bool valid = false;
+    std::uint8_t direction = 0;
+    std::uint8_t speedIndex = 0;
+    std::array<std::uint8_t, 4> pulseBytes{};
+};
 
 class Engine {
 public:
@@ -23,11 +37,58 @@ public:
 
     void onRunTimer();    // tick of timer 1
     void onLinkClosed();  // the port was closed: no run goes on
+    // A controller's settings are no longer known (it restarted, or another
+    // controller took its address).
+    void forgetSent(std::uint8_t address);
+
     bool running() const { return running_; }
+    // The program was cleared or emptied by a mode change: no group is armed
+    // or done any more.
+    void resetGroupFlags() { clearAxes(); }
+    bool syncWatch() const { return syncWatch_; }
+    std::uint32_t syncTimeoutMs() const { return syncTimeoutMs_; }
+    // What a controller holds as far as the engine knows (never valid outside 1..15).
+    const SentSetting& sent(std::uint8_t address) const
+    {
+        return address >= 1 && address <= 15 ? sent_[address] : sent_[0];
+    }
 
 private:
+    // The step at currentStep, or null when there is none to send; a step no
+    // controller could carry out ends the run.
+    const ProgramStep* stepToSend();
+    bool checkProgram();
+    void expandCycles();
+
+    void sendADir();
+    void sendASpeed();
+    void sendAPulse();
+    void sendGo();
+    void sendGoFlag();
+    void afterPulses();
+    void sendTraced(const Payload& p, const char* note);
+
+    void launchGroup();
+    void finishSequentialStep();
+    void endOfRunSequential();
+    void endOfRunSync();
+    void timeOut();
+    void stopBrokenGroup();
+    // Ends the run with a message; the program stays and can be run again.
+    void abortRun(const std::string& msg);
+    void clearAxes();
+    int groupN() const;
+
     StageCtrl& c_;
     bool running_ = false;
+    std::array<SentSetting, 16> sent_{};
+    std::array<int, 5> axisArmed_{};  // index 1..4 used
+    std::array<int, 5> axisDone_{};
+    std::array<double, 5> axisTravel_{};
+    std::array<std::int32_t, 5> axisSeconds_{};
+    std::uint32_t syncTimeoutMs_ = 0;
+    std::uint32_t syncGoTick_ = 0;
+    bool syncWatch_ = false;
 };
 
 }  // namespace kvt

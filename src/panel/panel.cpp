@@ -1,6 +1,9 @@
 #include "panel/panel.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cfloat>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,11 +26,45 @@ std::string formatFloat(float v)
     return buf;
 }
 
-static const char* skipBlanks(const char* p)
+namespace {
+
+const char* skipBlanks(const char* p)
 {
     while (*p == ' ' || *p == '\t') ++p;
     return p;
 }
+
+// A decimal integer with blanks around it. A value beyond 32 bits is still a
+// number: it comes back clamped, so that the range check names the bounds.
+bool scanInt(const std::string& s, std::int64_t& out)
+{
+    const char* p = skipBlanks(s.c_str());
+    if (!*p) return false;
+    char* end = nullptr;
+    errno = 0;
+    long long v = std::strtoll(p, &end, 10);
+    if (end == p || *skipBlanks(end)) return false;
+    out = std::clamp<long long>(v, INT32_MIN, INT32_MAX);
+    return true;
+}
+
+// A decimal number (sign, digits, point, exponent) with blanks around it; no
+// hexadecimal, no inf or nan. Too large a value comes back infinite.
+bool scanDouble(const std::string& s, double& out)
+{
+    const char* p = skipBlanks(s.c_str());
+    if (!*p) return false;
+    char* end = nullptr;
+    double v = std::strtod(p, &end);
+    if (end == p || *skipBlanks(end)) return false;
+    for (const char* q = p; q != end; ++q)
+        if (!std::strchr("+-.0123456789eE", *q)) return false;
+    if (std::isnan(v)) return false;
+    out = v;
+    return true;
+}
+
+}  // namespace
 
 bool parseInt(const std::string& s, std::int64_t& out)
 {
@@ -45,12 +82,8 @@ bool parseInt(const std::string& s, std::int64_t& out)
 
 bool parseDouble(const std::string& s, double& out)
 {
-    const char* p = skipBlanks(s.c_str());
-    if (!*p) return false;
-    char* end = nullptr;
-    double v = std::strtod(p, &end);
-    if (end == p || !std::isfinite(v)) return false;
-    if (*skipBlanks(end)) return false;
+    double v = 0;
+    if (!scanDouble(s, v) || !std::isfinite(v)) return false;
     out = v;
     return true;
 }
@@ -61,36 +94,41 @@ void Panel::fail(int ctl, const std::string& msg)
     c_.view.setFocus(ctl);
 }
 
-bool Panel::readInt(int ctl, std::int32_t& field, std::int64_t lo, std::int64_t hi, bool ranged)
+bool Panel::readInt(int ctl, std::int32_t& field, std::int64_t lo, std::int64_t hi)
 {
     std::int64_t v = 0;
-    if (!parseInt(c_.view.text(ctl), v)) {
+    if (!scanInt(c_.view.text(ctl), v)) {
         fail(ctl, text(TxtNotInteger));
         return false;
     }
     field = static_cast<std::int32_t>(v);
-    if (ranged && (v < lo || v > hi)) {
+    if (v < lo || v > hi) {
         fail(ctl, fill(text(TxtIntRange), std::to_string(lo), std::to_string(hi)));
         return false;
     }
     return true;
 }
 
-bool Panel::readDouble(int ctl, double& field, double lo, double hi, bool ranged)
+bool Panel::readDouble(int ctl, double& field, double lo, double hi)
 {
     double v = 0;
-    if (!parseDouble(c_.view.text(ctl), v)) {
+    if (!scanDouble(c_.view.text(ctl), v)) {
         fail(ctl, text(TxtNotNumber));
         return false;
     }
-    field = v;
-    if (ranged && (v < lo || v > hi)) {
+    // Too large to hold: kept as a value that is still shown and read back as a number.
+    field = std::clamp(v, -1e308, 1e308);
+    if (v < lo || v > hi) {
         fail(ctl, fill(text(TxtNumRange), formatDouble(lo), formatDouble(hi)));
         return false;
     }
     return true;
 }
 
+// Fields are read in the exchange order. Controls the operator cannot change
+// (the hidden parameter controls, the trace and the model text, the disabled
+// counters and the read-only position) are written by the refresh and not
+// read back: their fields stay the core's.
 bool Panel::readPanel()
 {
     // The log takes what the operator typed into it.
@@ -106,13 +144,12 @@ bool Panel::readPanel()
         fail(SpeedList, fill(text(TxtIntRange), "1", "19"));
         return false;
     }
-    if (!readDouble(TravelEdit, travel, 0, 2147483647.0, true)) return false;
-    if (!readInt(CyclesEdit, cycles, 1, 10000, true)) return false;
+    if (!readDouble(TravelEdit, travel, 0, 2147483647.0)) return false;
+    if (!readInt(CyclesEdit, cycles, 1, 10000)) return false;
 
     // The resolution edit is typed into before a stage type has been applied.
     double res = 0;
-    if (!parseDouble(c_.view.text(ResolutionEdit), res) ||
-        std::fabs(res) > 3.402823466e38) {
+    if (!parseDouble(c_.view.text(ResolutionEdit), res) || std::fabs(res) > FLT_MAX) {
         fail(ResolutionEdit, text(TxtNotNumber));
         return false;
     }
@@ -121,7 +158,7 @@ bool Panel::readPanel()
 
     addressIndex = c_.view.selection(AddressList);
     shownSel_[AddressList] = addressIndex;
-    if (!readInt(DelayEdit, delay, 0, 16777215, true)) return false;
+    if (!readInt(DelayEdit, delay, 0, 16777215)) return false;
     return true;
 }
 
@@ -133,6 +170,16 @@ void Panel::setText(int ctl, const std::string& t)
     if (it != shown_.end() && it->second == t && !c_.view.edited(ctl)) return;
     shown_[ctl] = t;
     c_.view.setText(ctl, t);
+}
+
+void Panel::setFloatText(int ctl, float v)
+{
+    auto it = shown_.find(ctl);
+    double shown = 0;
+    if (it != shown_.end() && !c_.view.edited(ctl) && parseDouble(it->second, shown) &&
+        std::fabs(shown) <= FLT_MAX && static_cast<float>(shown) == v)
+        return;
+    setText(ctl, formatFloat(v));
 }
 
 void Panel::setSelection(int ctl, int index)
@@ -157,7 +204,7 @@ void Panel::refreshPanel()
     setSelection(DeviceAddressList, params.deviceAddressCode);
     c_.view.setChecked(FlagsCheck, params.controllerFlags != 0);
     setSelection(MicrostepList, params.microstepCode);
-    setText(ResolutionEdit, formatFloat(stepResolution));
+    setFloatText(ResolutionEdit, stepResolution);
     setSelection(AddressList, addressIndex);
     setText(DelayEdit, std::to_string(delay));
     setText(PositionEdit, formatDouble(positionField));

@@ -30,20 +30,21 @@ class Panel {
 public:
     explicit Panel(StageCtrl& c) : c_(c) {}
 
-    // Fields, in exchange order (the log and trace live in ActivityLog).
-    std::uint8_t direction = 0;
-    std::uint8_t speedIndex = 19;
-    double travel = 10;
-    std::int32_t cycles = 1;
-    std::int32_t doneCount = 0;
-    std::int32_t totalCount = 0;
-    PanelParameters params;
-    float stepResolution = 0;
-    int addressIndex = -1;
-    std::int32_t delay = 0;
-    double positionField = 0;
-    std::string modelText;
-    std::string programName;  // field 1025
+    // Fields, in exchange order, with the range the read enforces (the log
+    // 1003 and the trace 1042 live in ActivityLog).
+    std::uint8_t direction = 0;       // 1007 mirror, 0..1
+    std::uint8_t speedIndex = 19;     // 1008 mirror, 1..19
+    double travel = 10;               // 1009, 0..2147483647
+    std::int32_t cycles = 1;          // 1013, 1..10000
+    std::int32_t doneCount = 0;       // 1020, display only
+    std::int32_t totalCount = 0;      // 1019, display only
+    PanelParameters params;           // 1028 1027 1035 1026 1034 1037, hidden
+    float stepResolution = 0;         // 1032, any number a float holds
+    int addressIndex = -1;            // 1021 selection, -1 none
+    std::int32_t delay = 0;           // 1039, 0..16777215
+    double positionField = 0;         // 1030, read-only
+    std::string modelText;            // 1095, hidden
+    std::string programName;          // 1025, read-only
 
     std::uint8_t selectedAddress = 1;
 
@@ -62,14 +63,17 @@ public:
     // Every text the core writes into a main-window control goes through here,
     // so that the refresh knows what the control holds.
     void setText(int ctl, const std::string& text);
+    // A float field in its six-digit form, unless the control already shows
+    // that value in another form (the stage type's "%.10f" stays).
+    void setFloatText(int ctl, float v);
     // Forget what a control holds (the next refresh writes it again).
     void invalidate(int ctl) { shown_.erase(ctl); }
     void invalidateAll() { shown_.clear(); shownSel_.clear(); }
     void setSelection(int ctl, int index);
 
 private:
-    bool readInt(int ctl, std::int32_t& field, std::int64_t lo, std::int64_t hi, bool ranged);
-    bool readDouble(int ctl, double& field, double lo, double hi, bool ranged);
+    bool readInt(int ctl, std::int32_t& field, std::int64_t lo, std::int64_t hi);
+    bool readDouble(int ctl, double& field, double lo, double hi);
     void fail(int ctl, const std::string& msg);
 
     StageCtrl& c_;

@@ -1,16 +1,21 @@
 #include "panel/stage_ctrl.h"
 
+#include "panel/window_width.h"
+
 namespace kvt {
 
 StageCtrl::StageCtrl(SerialPort& p, Clock& c, View& v, Profile& pr)
     : port(p), clock(c), view(v), profile(pr)
 {
+    paramDialog.attach(&stageTable, &stagePanel.workingMicrostepCode);
+    pulseDialog.send = [this](const Payload& payload) { send(payload); };
 }
 
 void StageCtrl::onInit()
 {
     guarded([&] {
         connection.fillPortList();
+        stagePanel.onInit();
         panel.addressIndex = -1;
         panel.panelDisable();
         progState.runMode = RunMode::Sequential;
@@ -19,7 +24,7 @@ void StageCtrl::onInit()
         view.setChecked(Sync3Radio, false);
         view.setChecked(Sync4Radio, false);
         log.setTrace("start");
-        view.resize(510, 500);
+        view.resize(kCollapsedRect.width, kCollapsedRect.height);
         view.setItems(DirectionList, {"REMOTE", "LOCAL"});
         view.setSelection(DirectionList, panel.direction);
         log.writeHelp();
@@ -42,6 +47,78 @@ void StageCtrl::handleCommand(int ctl)
     case ConnectButton:
         connection.onConnectButton();
         break;
+    case WidthLabel:
+        toggleWindowWidth(*this);
+        break;
+    case StageTypeList:
+        stagePanel.applyStageType();
+        break;
+    case ResolutionLabel:
+        stagePanel.showFormula();
+        break;
+    case AddButton:
+        addStep.add();
+        break;
+    case SaveButton:
+        files.save();
+        break;
+    case LoadButton:
+        files.load();
+        break;
+    case DeleteButton:
+        editing.deleteLast();
+        break;
+    case ClearButton:
+        editing.clear();
+        break;
+    case SequentialRadio:
+        editing.chooseRunMode(RunMode::Sequential);
+        break;
+    case Sync2Radio:
+        editing.chooseRunMode(RunMode::Sync2);
+        break;
+    case Sync3Radio:
+        editing.chooseRunMode(RunMode::Sync3);
+        break;
+    case Sync4Radio:
+        editing.chooseRunMode(RunMode::Sync4);
+        break;
+    case AutoSequenceCheck:
+        editing.toggleAutoSequence();
+        break;
+    case RunButton:
+        engine.run();
+        break;
+    case AddressList:
+        selections.addressSelected();
+        break;
+    case SpeedList:
+        selections.speedSelected();
+        break;
+    case DirectionList:
+        selections.directionSelected();
+        break;
+    case JogButton:
+        manual.jog();
+        break;
+    case StageResetButton:
+        manual.stageReset();
+        break;
+    case ZeroButton:
+        manual.displayZero();
+        break;
+    case ApertureButton:
+        manual.aperturePosition();
+        break;
+    case ScanButton:
+        scan.start();
+        break;
+    case ParamButton:
+        paramWrite.openDialog();
+        break;
+    case PulseButton:
+        pulse.openDialog();
+        break;
     default:
         break;
     }
@@ -54,12 +131,7 @@ void StageCtrl::onReceive(const std::uint8_t* data, std::size_t n)
         deferred_.push_back([this, held] { onReceive(held.data(), held.size()); });
         return;
     }
-    guarded([&] {
-        (void)data;
-        (void)n;
-        panel.refreshPanel();
-        log.scroll();
-    });
+    guarded([&] { dispatch.receive(data, n); });
 }
 
 void StageCtrl::onCommEvent()
@@ -68,10 +140,16 @@ void StageCtrl::onCommEvent()
         deferred_.push_back([this] { onCommEvent(); });
         return;
     }
-    guarded([&] {
-        panel.refreshPanel();
-        log.scroll();
-    });
+    guarded([&] { dispatch.commEvent(); });
+}
+
+void StageCtrl::onPortLost(const std::string& text)
+{
+    if (paused_) {
+        deferred_.push_back([this, text] { onPortLost(text); });
+        return;
+    }
+    guarded([&] { connection.onPortLost(text); });
 }
 
 void StageCtrl::onTimer(int id)
@@ -82,9 +160,27 @@ void StageCtrl::onTimer(int id)
         return;
     }
     guarded([&] { handleTimer(id); });
+    // Every tick ends with the copy, also one that a port error cut short.
+    if (id == RunTimerId || id == SettingsTimerId || id == ScanTimerId)
+        guarded([&] { selections.positionCopy(); });
 }
 
-void StageCtrl::handleTimer(int id) { (void)id; }
+void StageCtrl::handleTimer(int id)
+{
+    switch (id) {
+    case RunTimerId:
+        engine.onRunTimer();
+        break;
+    case SettingsTimerId:
+        paramRead.onSettingsTimeout();
+        break;
+    case ScanTimerId:
+        scan.onTick();
+        break;
+    default:
+        break;
+    }
+}
 
 bool StageCtrl::onEnter()
 {
@@ -99,6 +195,7 @@ void StageCtrl::onDestroy()
         clock.stopTimer(RunTimerId);
         clock.stopTimer(SettingsTimerId);
         clock.stopTimer(ScanTimerId);
+        stagePanel.saveRecords();
         connection.closeOnDestroy();
     });
 }
@@ -127,6 +224,13 @@ void StageCtrl::drainDeferred()
         deferred_.pop_front();
         next();
     }
+}
+
+void StageCtrl::loadDialogParameters(const AddressRecord& rec)
+{
+    paramDialog.loadWorkingParameters(rec.deviceAddressCode, rec.microstepCode, rec.stepFactor,
+                                      rec.startSpeed, rec.keySpeed, rec.controllerFlags);
+    pulseDialog.setTargetAddress(rec.deviceAddressCode + 1);
 }
 
 void StageCtrl::emptyProgram()

@@ -9,6 +9,7 @@
 
 #include "link/activity_log.h"
 #include "link/connection.h"
+#include "link/dispatch.h"
 #include "link/frame.h"
 #include "link/identification.h"
 #include "link/link_state.h"
@@ -18,13 +19,23 @@
 #include "panel/control_ids.h"
 #include "panel/engine.h"
 #include "panel/manual_motion.h"
+#include "panel/selections.h"
 #include "panel/panel.h"
 #include "panel/texts.h"
 #include "panel/view.h"
 #include "program/motion_program.h"
+#include "program/add_step.h"
+#include "program/editing.h"
+#include "program/program_files.h"
+#include "stage/param_set_dialog.h"
 #include "stage/parameter_write.h"
 #include "stage/profile.h"
+#include "stage/pulse_dialog.h"
 #include "stage/pulse_output.h"
+#include "stage/address_records.h"
+#include "stage/custom_stage.h"
+#include "stage/stage_panel.h"
+#include "stage/stage_types.h"
 
 namespace kvt {
 
@@ -40,6 +51,8 @@ public:
     void onCommand(int ctl);     // a click or selection change of a main-window control
     void onReceive(const std::uint8_t* data, std::size_t n);
     void onCommEvent();          // a communication event that brought no bytes
+    // The port went away under us (unplugged); the text is the port's own.
+    void onPortLost(const std::string& text);
     void onTimer(int id);
     bool onEnter();              // Enter in a field: true when the window may close
     void onDestroy();            // shutdown, in its fixed order
@@ -54,9 +67,16 @@ public:
     bool paused() const { return paused_; }
     // Empties the program with the counters the panel shows for it.
     void emptyProgram();
+    // The device parameter dialog's working values and the pulse dialog's
+    // target address follow the controller settings of a read or selected
+    // address.
+    void loadDialogParameters(const AddressRecord& rec);
 
     // Called for every frame written (automation front ends print them).
     std::function<void(const Frame&)> frameObserver;
+    // A long program file read or write: percent done, then -1 when it ended.
+    // No other event runs meanwhile; the shell may show it (a busy cursor).
+    std::function<void(int)> fileProgress;
 
     // ---- Seams.
     SerialPort& port;
@@ -71,12 +91,23 @@ public:
     Connection connection{*this};
     MotionProgram program;
     ProgramState progState;
+    AddStep addStep{*this};
+    ProgramEditing editing{*this};
+    ProgramFiles files{*this};
     Engine engine{*this};
     BusScan scan{*this};
     ManualMotion manual{*this};
+    Selections selections{*this};
     ParameterRead paramRead{*this};
     ParameterWrite paramWrite{*this};
     PulseOutput pulse{*this};
+    StageTypeTable stageTable;
+    AddressRecords records;
+    CustomStage customStage;  // dialog 146, keeps its values between openings
+    ParamSetDialog paramDialog;  // dialog 140, keeps its working values between openings
+    PulseSetDialog pulseDialog;    // dialog 145, keeps its values between openings
+    StagePanel stagePanel{*this};
+    Dispatch dispatch{*this};  // received bytes -> replies -> features
 
     // Runs one event: a port error ends it and is shown with the port's text.
     template <class F>

@@ -79,5 +79,46 @@ inline const char* const kControllerRestart = "控制器重启!";
 inline const char* const kProgramClearedNotice = "方案已清空";
 inline const char* const kConnectCaption = "Connect";
 inline const char* const kDisconnectCaption = "Disconnect";
+// Notes of the frame trace (its start value, and what a running program notes
+// before some of its frames).
+inline const char* const kTraceStart = "start";
+inline const char* const kTraceSendADir = "SendADir()";
+inline const char* const kTraceSendASpeed = "SendASpeed()";
+inline const char* const kTraceSendGoFlag = "SendGoFlag()";
+// Unit labels 1029 and 1047, direction list items, the scan wait window.
+inline const char* const kUnitMm = "(mm)";
+inline const char* const kUnitDeg = "(deg)";
+inline const char* const kDirectionRemote = "REMOTE";
+inline const char* const kDirectionLocal = "LOCAL";
+inline const char* const kScanWaitTitle = "正在扫描中.......";
+inline const char* const kScanWaitHint = "请等待提示扫描结果！";
+// Program files that cannot be written or read: %1 the path, %2 the system's reason.
+inline const char* const kProgramSaveFailed = "方案文件 %1 无法保存：%2";
+inline const char* const kProgramLoadFailed = "方案文件 %1 无法读取：%2";
+// %1 lines at the end of a loaded file that do not make a whole step.
+inline const char* const kProgramLinesIgnored = "文件末尾有%1行不足一条完整的命令，已忽略。";
+// While a program runs, its steps stay as they are.
+inline const char* const kRunningNoModeChange = "方案正在运行，运行结束后才能切换运行方式！";
+inline const char* const kRunningNoLoad = "方案正在运行，运行结束后才能调入方案！";
+inline const char* const kRunningNoEdit = "方案正在运行，运行结束后才能修改方案！";
+// Custom stage dialog (146): kind list, the label of the step value, formulas.
+inline const char* const kCustomKindTranslation = "平移台";
+inline const char* const kCustomKindRotation = "转台";
+inline const char* const kCustomKindOther = "其他";
+inline const char* const kStepDistanceLabel = "单步位移";
+inline const char* const kStepAngleLabel = "单步转角";
+inline const char* const kTranslationFormula = "单步位移=丝杠导程×步距角÷360÷驱动器细分数";
+inline const char* const kRotationFormula = "单步转角=步距角/(驱动器细分数×传动比)";
+// OK with a step value that no travel could be divided by (it must still read
+// as a positive number with six decimals).
+inline const char* const kCustomStepInvalid =
+    "单步位移（转角）必须是不小于0.000001的数，请检查步距角、丝杠导程、传动比或单步位移！";
+// A step that no controller could carry out (a hand-edited file): the run does
+// not start. %1 is the step's number, counted from 1.
+inline const char* const kStepBadAddress = "方案第%1步的控制器地址无效（应为@1～@F），方案不能运行！";
+inline const char* const kStepBadDirection = "方案第%1步的方向无效（应为REMOTE或LOCAL），方案不能运行！";
+inline const char* const kStepBadSpeed = "方案第%1步的速度无效（应为1～19），方案不能运行！";
+// A synchronized group that does not hold one step for each of @1..@%2.
+inline const char* const kSyncGroupBroken = "方案第%1步所在的同步组应为@1～@%2各一条指令，方案停止运行！";
 
 }  // namespace kvt

@@ -4,12 +4,32 @@
 
 namespace kvt {
 
-int groupSize(RunMode m) { return static_cast<int>(m) + 1; }
+namespace {
+
+struct RunModeRow {
+    int groupSize;
+    const char* extension;
+};
+
+// Sequential, Sync2, Sync3, Sync4.
+constexpr RunModeRow kRunModes[] = {{1, ".sc1"}, {2, ".sc2"}, {3, ".sc3"}, {4, ".sc4"}};
+
+const RunModeRow& rowOf(RunMode m)
+{
+    const auto i = static_cast<unsigned>(m);
+    return kRunModes[i < 4 ? i : 0];
+}
+
+}  // namespace
+
+int groupSize(RunMode m)
+{
+    return rowOf(m).groupSize;
+}
 
 const char* fileExtension(RunMode m)
 {
-    static const char* const ext[] = {".sc1", ".sc2", ".sc3", ".sc4"};
-    return ext[static_cast<int>(m)];
+    return rowOf(m).extension;
 }
 
 std::string programListing(const MotionProgram& p, bool withDelay)

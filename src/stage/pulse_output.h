@@ -9,6 +9,8 @@ class StageCtrl;
 class PulseOutput {
 public:
     explicit PulseOutput(StageCtrl& c) : c_(c) {}
+    // Button 1066: the pulse dialog, when the device parameters allow pulse output.
+    void openDialog();
     void onReply(std::uint8_t letter);  // 'H' or 'L', whatever the link is busy with
 
 private:

@@ -1,39 +1,426 @@
-// The main window offscreen: control numbers reach their widgets and the
-// port button works through the real adapter.
-#include <QComboBox>
-#include <QPushButton>
-#include <QApplication>
-#include <QMessageBox>
-#include <QTemporaryDir>
-#include <QTimer>
+// The main window offscreen: its start-up state, the control numbers reaching
+// their widgets, keys, the width label, the About item, and shutdown writing
+// the profile and closing the port.
 #include <gtest/gtest.h>
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
 
+#include "app/about_dlg.h"
+#include "app/modal_watch.h"
 #include "app/stage_ctrl_dlg.h"
+#include "rig/recording_port.h"
 
 namespace kvt {
 namespace {
 
-TEST(MainWindow, ConnectWithoutAPortShows104)
+using test::onNext;
+
+QString q(const std::string& s)
 {
+    return QString::fromStdString(s);
+}
+
+// A window over a fresh profile in a temporary configuration folder.
+struct WindowFixture : ::testing::Test {
     QTemporaryDir dir;
-    CStageCtrlDlg::Options o;
-    o.profilePath = dir.filePath("StageCtrl.ini");
-    CStageCtrlDlg dlg(o);
-    auto* list = qobject_cast<QComboBox*>(dlg.view().widget(PortList));
-    ASSERT_NE(list, nullptr);
-    list->setCurrentIndex(-1);
-    // The box would block offscreen; watch it open and close it.
+    test::RecordingPort port;
+    std::unique_ptr<CStageCtrlDlg> dlg;
+
+    QString iniPath() const { return dir.filePath(QStringLiteral("StageCtrl.ini")); }
+    void open(bool useRecordingPort = true)
+    {
+        CStageCtrlDlg::Options o;
+        o.profilePath = iniPath();
+        if (useRecordingPort) o.port = &port;
+        dlg = std::make_unique<CStageCtrlDlg>(o);
+        dlg->show();
+    }
+    QWidget* w(int ctl) { return dlg->view().widget(ctl); }
+    template <class T>
+    T* as(int ctl)
+    {
+        return qobject_cast<T*>(w(ctl));
+    }
+    static void key(QWidget* target, int k)
+    {
+        QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier,
+                        k == Qt::Key_Return ? QStringLiteral("\r") : QString());
+        QApplication::sendEvent(target, &press);
+    }
+    static void click(QWidget* label)
+    {
+        const QPointF at(2, 2);
+        QMouseEvent press(QEvent::MouseButtonPress, at, label->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, label->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(label, &press);
+        QApplication::sendEvent(label, &release);
+    }
+};
+
+TEST_F(WindowFixture, StartsNarrowWithTheHintsAndThePanelDisabled)
+{
+    port.names = {"COM3", "COM1"};
+    open();
+    EXPECT_EQ(dlg->size(), QSize(510, 500));
+    EXPECT_EQ(dlg->minimumSize(), dlg->maximumSize()) << "the frame must not be resizable";
+    EXPECT_EQ(as<QLabel>(WidthLabel)->text(), QStringLiteral(">>"));
+    // The log lies beyond the narrow window's right edge.
+    EXPECT_GE(w(LogEdit)->geometry().left(), 510);
+    EXPECT_LE(w(LogEdit)->geometry().right(), 800);
+
+    std::string help = text(TxtHelp1) + std::string(10, '\n') + text(TxtHelp2) + "\n";
+    QString expected = q(help).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    EXPECT_EQ(as<QPlainTextEdit>(LogEdit)->toPlainText(), expected);
+
+    EXPECT_TRUE(as<QAbstractButton>(SequentialRadio)->isChecked());
+    for (int ctl : {Sync2Radio, Sync3Radio, Sync4Radio})
+        EXPECT_FALSE(as<QAbstractButton>(ctl)->isChecked()) << ctl;
+    EXPECT_EQ(as<QComboBox>(AddressList)->currentIndex(), -1);
+    EXPECT_EQ(as<QComboBox>(AddressList)->count(), 15);
+    EXPECT_EQ(as<QComboBox>(DirectionList)->currentText(), QStringLiteral("REMOTE"));
+    EXPECT_EQ(as<QComboBox>(PortList)->count(), 2);
+    EXPECT_EQ(as<QComboBox>(PortList)->itemText(0), QStringLiteral("COM1"));
+    EXPECT_EQ(as<QPlainTextEdit>(TraceEdit)->toPlainText(), QStringLiteral("start"));
+
+    for (int ctl : {ScanButton, JogButton, AddButton, RunButton, DeleteButton, ClearButton,
+                    TotalEdit, DoneEdit, KeySpeedList, TraceEdit})
+        EXPECT_FALSE(w(ctl)->isEnabled()) << ctl;
+    for (int ctl : {ConnectButton, LoadButton, ZeroButton, ParamButton, PulseButton, ApertureButton,
+                    StageResetButton, ResolutionEdit, TravelEdit, DelayEdit})
+        EXPECT_TRUE(w(ctl)->isEnabled()) << ctl;
+    EXPECT_TRUE(as<QLineEdit>(PositionEdit)->isReadOnly());
+    EXPECT_TRUE(as<QLineEdit>(ProgramNameEdit)->isReadOnly());
+    EXPECT_FALSE(as<QLineEdit>(TravelEdit)->isReadOnly());
+    EXPECT_EQ(as<QLineEdit>(TravelEdit)->text(), QStringLiteral("10"));
+    EXPECT_EQ(as<QLineEdit>(CyclesEdit)->text(), QStringLiteral("1"));
+}
+
+// Every control number of the main window reaches a widget; the visible ones
+// carry the layout's texts, the hidden ones stay hidden.
+TEST_F(WindowFixture, EveryControlNumberReachesItsWidget)
+{
+    open();
+    struct Row {
+        int ctl;
+        const char* text;  // nullptr: no fixed text
+        bool shown;
+    };
+    const Row rows[] = {
+        {PortList, nullptr, true},
+        {ConnectButton, "Connect", true},
+        {LogEdit, nullptr, true},
+        {DirectionMirror, nullptr, false},
+        {SpeedMirror, nullptr, false},
+        {TravelEdit, nullptr, true},
+        {RunButton, "运行方案", true},
+        {AddButton, "添加方案", true},
+        {SaveButton, "保存方案", true},
+        {CyclesEdit, nullptr, true},
+        {ScanButton, "扫描", true},
+        {JogButton, "点动执行", true},
+        {LoadButton, "调入方案", true},
+        {DeleteButton, "删减方案", true},
+        {ClearButton, "清空方案", true},
+        {TotalEdit, nullptr, true},
+        {DoneEdit, nullptr, true},
+        {AddressList, nullptr, true},
+        {ProgramNameEdit, nullptr, true},
+        {FlagsCheck, "带光栅尺", false},
+        {StepFactorEdit, nullptr, false},
+        {StartSpeedEdit, nullptr, false},
+        {TravelUnitLabel, "(mm)", true},
+        {PositionEdit, nullptr, true},
+        {ZeroButton, "显示置零", true},
+        {ResolutionEdit, nullptr, true},
+        {StageTypeLabel, "平移台类型：", true},
+        {MicrostepList, nullptr, false},
+        {DeviceAddressList, nullptr, false},
+        {ResolutionLabel, "单步精度", true},
+        {KeySpeedEdit, nullptr, false},
+        {DelayLabel, "延时:", true},
+        {DelayEdit, nullptr, true},
+        {StageTypeList, nullptr, true},
+        {TraceEdit, nullptr, false},
+        {ResolutionUnitLabel, "(mm)", true},
+        {SequentialRadio, "多址顺序", true},
+        {Sync2Radio, "二维同步", true},
+        {Sync3Radio, "三维同步", true},
+        {AutoSequenceCheck, "自动顺序", true},
+        {WidthLabel, ">>", true},
+        {EmptyFrame, nullptr, false},
+        {StageResetButton, "平移台复位", true},
+        {ParamButton, "参数设置", true},
+        {PulseButton, "脉冲输出", true},
+        {SpeedList, nullptr, true},
+        {KeySpeedList, nullptr, true},
+        {DirectionList, nullptr, true},
+        {ModelEdit, nullptr, false},
+        {Sync4Radio, "四维同步", true},
+        {SpinControl, nullptr, false},
+        {ApertureButton, "光阑位置", true},
+    };
+    for (const Row& r : rows) {
+        QWidget* widget = w(r.ctl);
+        ASSERT_NE(widget, nullptr) << r.ctl;
+        EXPECT_EQ(widget->isHidden(), !r.shown) << r.ctl;
+        if (r.text) EXPECT_EQ(dlg->view().text(r.ctl), r.text) << r.ctl;
+    }
+    // The group boxes of the layout, with their titles.
+    QStringList titles;
+    for (auto* g : dlg->findChildren<QGroupBox*>())
+        if (!g->isHidden()) titles << g->title();
+    for (const char* t :
+         {"顺序或同步运行选择", "运行控制", "COM 口选择", "运行指示", "参数设置", "脉冲输出功能"})
+        EXPECT_TRUE(titles.contains(QString::fromUtf8(t))) << t;
+    // The hidden lists hold the layout's items.
+    EXPECT_EQ(as<QComboBox>(MicrostepList)->count(), 8);
+    EXPECT_EQ(as<QComboBox>(MicrostepList)->itemText(7), QStringLiteral("64"));
+    EXPECT_EQ(as<QComboBox>(DeviceAddressList)->count(), 16);
+    EXPECT_EQ(as<QComboBox>(DeviceAddressList)->itemText(15), QString());
+}
+
+TEST_F(WindowFixture, WidthLabelFlipsBetweenTheTwoSizes)
+{
+    open();
+    const QPoint where = dlg->pos();
+    click(w(WidthLabel));
+    EXPECT_EQ(dlg->size(), QSize(800, 500));
+    EXPECT_EQ(as<QLabel>(WidthLabel)->text(), QStringLiteral("<<"));
+    EXPECT_EQ(dlg->minimumSize(), dlg->maximumSize());
+    click(w(WidthLabel));
+    EXPECT_EQ(dlg->size(), QSize(510, 500));
+    EXPECT_EQ(as<QLabel>(WidthLabel)->text(), QStringLiteral(">>"));
+    EXPECT_EQ(dlg->pos(), where);
+}
+
+// Buttons, lists, radio buttons, the check box and the clickable labels all
+// reach the core.
+TEST_F(WindowFixture, OperatorEventsReachTheCore)
+{
+    open();
     QString shown;
-    QTimer::singleShot(0, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<QMessageBox*>(w)) {
-                shown = box->text();
-                box->accept();
-            }
-    });
-    qobject_cast<QPushButton*>(dlg.view().widget(ConnectButton))->click();
+    onNext<QMessageBox>([&](QMessageBox* b) { shown = b->text(); });
+    click(w(ResolutionLabel));
+    EXPECT_EQ(shown, q(text(TxtFormula)).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+
+    onNext<QMessageBox>([&](QMessageBox* b) { shown = b->text(); });
+    as<QAbstractButton>(Sync2Radio)->click();
+    EXPECT_EQ(dlg->core().progState.runMode, RunMode::Sync2);
+    EXPECT_EQ(shown, q(text(TxtModeSync2)));
+
+    // A list forwards the operator's choice, not the core's own selection.
+    shown.clear();
+    onNext<QMessageBox>([&](QMessageBox* b) { shown = b->text(); });
+    emit as<QComboBox>(StageTypeList)->activated(0);
+    EXPECT_EQ(shown, q(text(TxtSelectAddressFirst)));
+}
+
+TEST_F(WindowFixture, ConnectWithoutAPortShows104)
+{
+    open(false);
+    as<QComboBox>(PortList)->setCurrentIndex(-1);
+    QString shown;
+    onNext<QMessageBox>([&](QMessageBox* b) { shown = b->text(); });
+    as<QPushButton>(ConnectButton)->click();
     EXPECT_EQ(shown, QStringLiteral("请选择正确的COM端口号!"));
-    EXPECT_FALSE(dlg.core().link.linkOpen);
+    EXPECT_FALSE(dlg->core().link.linkOpen);
+}
+
+TEST_F(WindowFixture, EscapeNeverClosesTheWindow)
+{
+    open();
+    for (int ctl : {TravelEdit, LogEdit, JogButton, AddressList}) key(w(ctl), Qt::Key_Escape);
+    key(dlg.get(), Qt::Key_Escape);
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_FALSE(QFile::exists(iniPath())) << "nothing was shut down";
+}
+
+TEST_F(WindowFixture, EnterInTheLogStartsANewLine)
+{
+    open();
+    auto* log = as<QPlainTextEdit>(LogEdit);
+    const int blocks = log->blockCount();
+    log->moveCursor(QTextCursor::End);
+    key(log, Qt::Key_Return);
+    EXPECT_EQ(log->blockCount(), blocks + 1);
+    EXPECT_TRUE(dlg->isVisible());
+}
+
+// What the operator types into the log becomes the log at the next read.
+TEST_F(WindowFixture, TypingIntoTheLogIsTakenAtTheNextRead)
+{
+    open();
+    auto* log = as<QPlainTextEdit>(LogEdit);
+    log->moveCursor(QTextCursor::End);
+    QKeyEvent k(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QApplication::sendEvent(log, &k);
+    key(log, Qt::Key_Return);
+    ASSERT_TRUE(dlg->view().edited(LogEdit));
+    ASSERT_TRUE(dlg->core().panel.readPanel());
+    const std::string& t = dlg->core().log.text();
+    EXPECT_EQ(t.substr(t.size() - 5), "\r\nx\r\n");
+    dlg->core().log.appendReply("#1D\r\n");
+    EXPECT_TRUE(log->toPlainText().endsWith(QStringLiteral("\nx\n#1D\n")));
+}
+
+TEST_F(WindowFixture, EnterOnAButtonPressesIt)
+{
+    open();
+    w(ConnectButton)->setFocus();
+    QString shown;
+    onNext<QMessageBox>([&](QMessageBox* b) { shown = b->text(); });
+    key(w(ConnectButton), Qt::Key_Return);
+    EXPECT_EQ(shown, QStringLiteral("请选择正确的COM端口号!"));
+    EXPECT_TRUE(dlg->isVisible());
+}
+
+TEST_F(WindowFixture, EnterInAFieldReadsThePanelAndClosesWhenItReads)
+{
+    open();
+    as<QLineEdit>(TravelEdit)->setText(QStringLiteral("abc"));
+    QString shown;
+    onNext<QMessageBox>([&](QMessageBox* b) { shown = b->text(); });
+    key(w(CyclesEdit), Qt::Key_Return);
+    EXPECT_EQ(shown, q(text(TxtNotNumber)));
+    EXPECT_TRUE(dlg->isVisible());
+
+    as<QLineEdit>(TravelEdit)->setText(QStringLiteral("12.5"));
+    key(w(CyclesEdit), Qt::Key_Return);
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(dlg->core().panel.travel, 12.5);
+    EXPECT_TRUE(QFile::exists(iniPath())) << "closing writes the profile";
+}
+
+// Closing stops the timers, writes every record's stage type and resolution
+// and closes the port.
+TEST_F(WindowFixture, ClosingWritesTheProfileAndClosesThePort)
+{
+    port.names = {"COM1"};
+    open();
+    as<QComboBox>(PortList)->setCurrentIndex(0);
+    as<QPushButton>(ConnectButton)->click();
+    ASSERT_TRUE(port.isOpen());
+    dlg->close();
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_FALSE(port.isOpen());
+
+    QSettings ini(iniPath(), QSettings::IniFormat);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(ini.value(QStringLiteral("KVT-XX/KVT%1").arg(i)).toString(),
+                  QStringLiteral("11"));
+        EXPECT_EQ(ini.value(QStringLiteral("BJMM/BJMM%1").arg(i)).toString(),
+                  QStringLiteral("0.001000"));
+    }
+    // Shut down once only, whatever closes the window afterwards.
+    port.open("COM1", {});
+    dlg.reset();
+    EXPECT_TRUE(port.isOpen());
+}
+
+// A machine without serial ports starts, and closing writes the stored
+// values back as they were.
+TEST_F(WindowFixture, NoSerialPortStartsAndClosesCleanly)
+{
+    {
+        QSettings ini(iniPath(), QSettings::IniFormat);
+        for (int i = 0; i < 16; ++i) {
+            ini.setValue(QStringLiteral("KVT-XX/KVT%1").arg(i), QString::number(i % 13));
+            ini.setValue(QStringLiteral("BJMM/BJMM%1").arg(i),
+                         QString::asprintf("%f", 0.000125 * (i + 1)));
+        }
+    }
+    QSettings before(iniPath(), QSettings::IniFormat);
+    QMap<QString, QString> stored;
+    for (const QString& k : before.allKeys()) stored[k] = before.value(k).toString();
+
+    port.names.clear();
+    open();
+    EXPECT_EQ(as<QComboBox>(PortList)->count(), 0);
+    EXPECT_EQ(as<QLabel>(WidthLabel)->text(), QStringLiteral(">>"));
+    dlg->close();
+
+    QSettings after(iniPath(), QSettings::IniFormat);
+    EXPECT_EQ(after.allKeys().size(), 32);
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+        EXPECT_EQ(after.value(it.key()).toString(), it.value()) << it.key().toStdString();
+}
+
+TEST_F(WindowFixture, AboutItemOpensTheAboutBox)
+{
+    open();
+    ASSERT_NE(dlg->aboutAction(), nullptr);
+    EXPECT_EQ(dlg->aboutAction()->text(), QStringLiteral("关于 StageCtrl(&A)..."));
+
+    // Right-click on the picture: the menu offers the item, which opens the box.
+    QString caption, version, okText;
+    onNext<QMenu>([&](QMenu* m) {
+        ASSERT_TRUE(m->actions().contains(dlg->aboutAction()));
+        onNext<CAboutDlg>([&](CAboutDlg* a) {
+            caption = a->windowTitle();
+            version = a->findChild<QLabel*>(QStringLiteral("versionLine"))->text();
+            okText = a->findChild<QPushButton*>()->text();
+        });
+        dlg->aboutAction()->trigger();
+    });
+    QLabel* picture = nullptr;
+    for (auto* l : dlg->findChildren<QLabel*>())
+        if (!l->pixmap().isNull() && l->width() == 244) picture = l;
+    ASSERT_NE(picture, nullptr);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(10, 10),
+                                picture->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(picture, &menuEvent);
+
+    EXPECT_EQ(caption, QStringLiteral("关于 StageCtrl"));
+    EXPECT_EQ(version, QStringLiteral("StageCtrl 1.0 版"));
+    EXPECT_EQ(okText, QStringLiteral("确定"));
+}
+
+TEST_F(WindowFixture, ScanWaitWindowHasNoCaptionAndShowsItsTwoLines)
+{
+    open();
+    dlg->view().showModeless(ScanWaitDialog, true);
+    QWidget* wait = nullptr;
+    for (QWidget* t : QApplication::topLevelWidgets())
+        if (t != dlg.get() && t->isVisible() && t->parentWidget() == dlg.get()) wait = t;
+    ASSERT_NE(wait, nullptr);
+    EXPECT_TRUE(wait->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_FALSE(wait->isModal());
+    QStringList lines;
+    for (auto* l : wait->findChildren<QLabel*>()) lines << l->text();
+    EXPECT_TRUE(lines.contains(QStringLiteral("正在扫描中.......")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("请等待提示扫描结果！")));
+    dlg->view().showModeless(ScanWaitDialog, false);
+    EXPECT_FALSE(wait->isVisible());
+}
+
+// Reply lines are appended to the widget; it always holds what the core holds.
+TEST_F(WindowFixture, LogWidgetFollowsTheCoreLog)
+{
+    open();
+    auto& c = dlg->core();
+    auto* log = as<QPlainTextEdit>(LogEdit);
+    c.log.replace("first\r\n", 1);
+    c.panel.refreshPanel();
+    for (int i = 0; i < 3; ++i) c.log.appendReply("#1D reply\r\n");
+    EXPECT_EQ(log->toPlainText(), QStringLiteral("first\n#1D reply\n#1D reply\n#1D reply\n"));
+    EXPECT_EQ(log->toPlainText(), q(c.log.text()).remove(QLatin1Char('\r')));
 }
 
 }  // namespace

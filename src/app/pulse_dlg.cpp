@@ -1,0 +1,55 @@
+#include "app/pulse_dlg.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kvt {
+
+CPulseDlg::CPulseDlg(PulseSetDialog& logic, QWidget* parent) : QDialog(parent), logic_(logic)
+{
+    setWindowTitle(QStringLiteral("脉冲设置"));
+    buildWidgets();
+    logic_.setView(&view_);
+}
+
+void CPulseDlg::buildWidgets()
+{
+    auto edit = [this](int ctl) {
+        auto* e = new QLineEdit;
+        view_.bind(ctl, e);
+        return e;
+    };
+    auto button = [this](int ctl, const QString& text) {
+        auto* b = new QPushButton(text);
+        view_.bind(ctl, b);
+        connect(b, &QPushButton::clicked, this, [this, ctl] { logic_.onCommand(ctl); });
+        return b;
+    };
+
+    auto* fields = new QGridLayout;
+    fields->addWidget(new QLabel(QStringLiteral("高电平")), 0, 0);
+    fields->addWidget(edit(PulseHighEdit), 0, 1);
+    fields->addWidget(new QLabel(QStringLiteral("ms")), 0, 2);
+    fields->addWidget(new QLabel(QStringLiteral("低电平")), 1, 0);
+    fields->addWidget(edit(PulseLowEdit), 1, 1);
+    fields->addWidget(new QLabel(QStringLiteral("ms")), 1, 2);
+    fields->addWidget(new QLabel(QStringLiteral("脉冲次数")), 2, 0);
+    fields->addWidget(edit(PulseCountEdit), 2, 1);
+
+    auto* start = button(PulseStartButton, QStringLiteral("输出脉冲"));
+    start->setDefault(true);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(start);
+    buttons->addWidget(button(PulseDefaultsButton, QStringLiteral("默认设置")));
+    buttons->addWidget(button(IdCancel, QStringLiteral("退出")));
+
+    auto* top = new QVBoxLayout(this);
+    top->addLayout(fields);
+    top->addLayout(buttons);
+}
+
+}  // namespace kvt

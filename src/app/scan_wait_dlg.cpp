@@ -1,0 +1,36 @@
+#include "app/scan_wait_dlg.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace kvt {
+
+CScanWaitDlg::CScanWaitDlg(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint)
+{
+    setModal(false);
+    // Without a caption the window draws its own edge.
+    auto* frame = new QFrame(this);
+    frame->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    frame->setLineWidth(2);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(frame);
+    auto* box = new QVBoxLayout(frame);
+    box->setContentsMargins(24, 16, 24, 16);
+    box->addWidget(new QLabel(QStringLiteral("正在扫描中.......")), 0, Qt::AlignCenter);
+    box->addWidget(new QLabel(QStringLiteral("请等待提示扫描结果！")), 0, Qt::AlignCenter);
+    setFixedSize(240, 90);
+}
+
+void CScanWaitDlg::showEvent(QShowEvent* e)
+{
+    // Over the middle of the main window, where the operator is looking.
+    if (QWidget* owner = parentWidget()) {
+        const QRect r = owner->frameGeometry();
+        move(r.center() - QPoint(width() / 2, height() / 2));
+    }
+    QDialog::showEvent(e);
+}
+
+}  // namespace kvt

@@ -1,0 +1,149 @@
+#include "link/dispatch.h"
+
+#include "panel/stage_ctrl.h"
+
+namespace kvt {
+
+namespace {
+
+// 'k' 'o' with one of these in d4: the controller has just restarted.
+bool isRestartNotice(const Reply& r)
+{
+    const std::uint8_t d4 = r.data(4);
+    return r.letter() == 'k' && r.data(3) == 'o' && (d4 == 0xEF || d4 == 0xEE || d4 == 0x6D);
+}
+
+}  // namespace
+
+void Dispatch::receive(const std::uint8_t* data, std::size_t n)
+{
+    if (n > 0) pending_.insert(pending_.end(), data, data + n);
+    drain();
+    if (next_ == pending_.size()) {
+        pending_.clear();
+        next_ = 0;
+    }
+    if (c_.paused()) {
+        // The rest of this event, and its refresh, come after the pause.
+        c_.onReceive(nullptr, 0);
+        return;
+    }
+    c_.panel.refreshPanel();
+    c_.log.scroll();
+}
+
+void Dispatch::commEvent() { receive(nullptr, 0); }
+
+void Dispatch::drain()
+{
+    while (next_ < pending_.size() && !c_.paused()) {
+        const std::uint8_t b = pending_[next_++];
+        if (!assembler_.feed(b, c_.progState.runMode, c_.link.currentAddress)) continue;
+        // A copy: a box opened below lets further replies complete meanwhile.
+        const Reply r = assembler_.reply();
+        // A port failure ends this reply's handling only; the bytes behind it
+        // are still assembled.
+        c_.guarded([&] { handle(r); });
+    }
+}
+
+void Dispatch::route(Route where, const Reply& r)
+{
+    // A box opened by an earlier step may have let another reply through:
+    // the feature called next sees the reply it is called for.
+    c_.link.lastReplyLine = r.line;
+    c_.link.replyAddress = r.replyAddress;
+    if (r.letterTaken) c_.link.replyLetter = r.letter();
+    if (routeObserver) routeObserver(where, r);
+}
+
+void Dispatch::handle(const Reply& r)
+{
+    c_.link.lastReplyLine = r.line;
+    c_.link.replyAddress = r.replyAddress;
+    if (r.letterTaken) c_.link.replyLetter = r.letter();
+    c_.log.appendReply(r.line);
+
+    if (c_.link.activeOperation == Operation::Scanning) {
+        route(Route::ScanCredit, r);
+        c_.scan.onReply(r.line);
+    }
+    if (!r.letterTaken) return;
+
+    const std::uint8_t letter = r.letter();
+    if (letter == LetterPulseHigh || letter == LetterPulseLow) {
+        route(Route::PulseReply, r);
+        c_.pulse.onReply(letter);
+    }
+    if (letter == LetterRead && c_.link.activeOperation == Operation::ReadingParameters) {
+        route(Route::IdentStep, r);
+        c_.paramRead.onReply();
+    }
+    if (letter == LetterWrite && c_.link.activeOperation == Operation::WritingParameters) {
+        route(Route::WriteReply, r);
+        c_.paramWrite.onReply();
+    }
+    assembler_.dropText();
+
+    switch (letter) {
+    case LetterDirection:
+        route(Route::DirectionAck, r);
+        c_.engine.onDirectionAck();
+        break;
+    case LetterSpeed:
+        route(Route::SpeedAck, r);
+        c_.engine.onSpeedAck();
+        break;
+    case LetterPulses:
+        route(Route::PulsesAck, r);
+        c_.engine.onPulsesAck();
+        break;
+    case LetterGo:
+        if (c_.progState.runMode != RunMode::Sequential) {
+            route(Route::StartAck, r);
+            c_.engine.onStartAck();
+        }
+        break;
+    case LetterAperture:
+        route(Route::ApertureReply, r);
+        c_.manual.onApertureReply(r.line);
+        break;
+    case 'k':
+    case 'm':
+        endOfMove(r);
+        break;
+    default:
+        break;
+    }
+}
+
+void Dispatch::endOfMove(const Reply& r)
+{
+    if (isRestartNotice(r)) {
+        restartNotice(r);
+        return;
+    }
+    if (r.letter() == 'm') {
+        route(Route::ApertureQuery, r);
+        c_.manual.aperturePosition();
+    }
+    if (!c_.program.empty()) {
+        route(Route::EndOfMove, r);
+        c_.engine.onEndOfMove();
+    }
+}
+
+void Dispatch::restartNotice(const Reply& r)
+{
+    route(Route::Restart, r);
+    c_.clock.stopTimer(RunTimerId);
+    c_.engine.onRestart();
+    // The box comes first: replies that arrive while it is open are handled
+    // before the run state is reset.
+    c_.message(kControllerRestart);
+    c_.progState.currentStep = 0;
+    c_.link.activeOperation = Operation::Idle;
+    c_.panel.panelEnableWithRestrictions();
+}
+
+}  // namespace kvt

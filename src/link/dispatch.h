@@ -1,0 +1,64 @@
+#pragma once
+// The receive side of the link: every received byte goes through the reply
+// assembler, and each complete reply is logged and handed to the feature that
+// waits for it. Every serial event ends with a panel refresh and the log
+// scroll.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "link/reply_assembler.h"
+
+namespace kvt {
+
+class StageCtrl;
+
+class Dispatch {
+public:
+    explicit Dispatch(StageCtrl& c) : c_(c) {}
+
+    // The bytes of one receive event, in arrival order.
+    void receive(const std::uint8_t* data, std::size_t n);
+    // A communication event that brought no bytes.
+    void commEvent();
+
+    const ReplyAssembler& assembler() const { return assembler_; }
+
+    // Where a reply was handed. Reported to `routeObserver` just before the
+    // feature is called, so tests and automation can follow the dispatch
+    // without depending on what each feature does.
+    enum class Route {
+        ScanCredit,     // any reply while scanning
+        PulseReply,     // 'H', 'L'
+        IdentStep,      // 'R' while reading parameters
+        WriteReply,     // 'W' while writing parameters
+        DirectionAck,   // 'D'
+        SpeedAck,       // 'S'
+        PulsesAck,      // 'P'
+        StartAck,       // 'G', synchronized modes only
+        ApertureReply,  // 'M'
+        ApertureQuery,  // 'm'
+        EndOfMove,      // 'k' or 'm' while the program holds steps
+        Restart,        // 'k' 'o' EF/EE/6D: the controller restarted
+    };
+    std::function<void(Route, const Reply&)> routeObserver;
+
+private:
+    void drain();
+    void handle(const Reply& r);
+    void endOfMove(const Reply& r);
+    void restartNotice(const Reply& r);
+    void route(Route where, const Reply& r);
+
+    StageCtrl& c_;
+    ReplyAssembler assembler_;
+    // Received bytes not yet assembled. A box opened by a dispatch lets later
+    // receive events in; they append here and assemble the older bytes first,
+    // so the stream stays in arrival order. A pause started by a dispatch holds
+    // the rest back until it has run out.
+    std::vector<std::uint8_t> pending_;
+    std::size_t next_ = 0;
+};
+
+}  // namespace kvt

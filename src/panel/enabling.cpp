@@ -1,0 +1,90 @@
+#include "panel/enabling.h"
+
+#include <stdexcept>
+
+#include "panel/stage_ctrl.h"
+
+namespace kvt {
+
+namespace {
+
+constexpr EnableStep panelDisable{EnableStep::Disable};
+constexpr EnableStep panelEnable{EnableStep::Enable};
+constexpr EnableStep on(int ctl)
+{
+    return {EnableStep::Set, ctl, true};
+}
+constexpr EnableStep off(int ctl)
+{
+    return {EnableStep::Set, ctl, false};
+}
+
+}  // namespace
+
+const std::vector<EnablingRule>& enablingRules()
+{
+    using E = PanelEvent;
+    static const std::vector<EnablingRule> rules = {
+        {E::StartUp, "start-up", {panelDisable}},
+        {E::PortOpened,
+         "port opened",
+         {off(PortList), off(StageResetButton), panelDisable, on(ScanButton)}},
+        {E::PortClosed, "port closed", {on(PortList), panelDisable}},
+        {E::AddressKnown, "address selected, settings known", {on(StageResetButton), panelEnable}},
+        {E::ReadStarted, "parameter read start", {panelDisable}},
+        {E::ReadStep1, "parameter read step 1", {on(StageResetButton)}},
+        {E::ReadFinished, "parameter read end", {panelEnable}},
+        {E::SettingsTimeout, "settings time-out", {panelDisable, on(ScanButton)}},
+        {E::ScanStarted, "scan start", {panelDisable}},
+        {E::ScanFoundSome, "scan end, a controller answered", {panelEnable, on(ScanButton)}},
+        {E::ScanFoundNone, "scan end, none answered", {panelDisable, on(ScanButton)}},
+        {E::RunStarted, "run start", {off(AddButton), panelDisable}},
+        {E::RunEnded,
+         "run end",
+         {panelEnable, off(RunButton), off(DeleteButton), off(ClearButton)}},
+        {E::StepAdded,
+         "step added",
+         {on(RunButton), on(DeleteButton), on(ClearButton), on(SaveButton)}},
+        {E::ProgramEmptied,
+         "program emptied by delete or clear",
+         {off(RunButton), off(DeleteButton), off(ClearButton), off(SaveButton)}},
+        {E::ProgramLoaded, "program loaded", {on(RunButton), on(DeleteButton), on(ClearButton)}},
+        {E::ProgramSaved, "program saved", {off(SaveButton)}},
+        {E::ModeSequential,
+         "run mode sequential",
+         {on(JogButton), on(DelayEdit), on(AutoSequenceCheck)}},
+        {E::ModeSynchronized,
+         "run mode synchronized",
+         {off(JogButton), off(DelayEdit), off(AutoSequenceCheck)}},
+        {E::AutoSequenceTicked, "auto sequence ticked", {off(DelayEdit)}},
+        {E::AutoSequenceCleared, "auto sequence cleared", {on(DelayEdit)}},
+        {E::SettingsWritten, "settings written", {panelEnable}},
+    };
+    return rules;
+}
+
+const EnablingRule& enablingRule(PanelEvent event)
+{
+    for (const EnablingRule& r : enablingRules())
+        if (r.event == event) return r;
+    throw std::logic_error("enabling table has no row for this event");
+}
+
+void applyEnabling(StageCtrl& c, PanelEvent event)
+{
+    for (const EnableStep& s : enablingRule(event).steps) {
+        switch (s.kind) {
+            case EnableStep::Disable:
+                c.panel.panelDisable();
+                break;
+            case EnableStep::Enable:
+                c.panel.panelEnableWithRestrictions();
+                break;
+            case EnableStep::Set:
+                c.view.enable(s.ctl, s.on);
+                break;
+        }
+    }
+}
+
+}  // namespace kvt

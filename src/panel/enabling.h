@@ -1,0 +1,64 @@
+#pragma once
+// Which event switches which control of the main window: one table, read in
+// the order of its steps. `PanelDisable`/`PanelEnable` switch the six action
+// buttons (scan, jog, add, run, delete, clear); the enable step also applies
+// the synchronized modes' restrictions when such a mode is chosen. Controls
+// that appear in no row (Connect, load, zero, parameters, pulse output,
+// aperture, and the lists and edits of the run group other than the delay)
+// stay enabled throughout.
+#include <string_view>
+#include <vector>
+
+namespace kvt {
+
+class StageCtrl;
+
+enum class PanelEvent {
+    StartUp,
+    PortOpened,
+    PortClosed,
+    AddressKnown,     // an address whose settings are stored was selected
+    ReadStarted,      // parameter read: first request sent
+    ReadStep1,        // parameter read: settings taken, identification asked
+    ReadFinished,     // parameter read: identification taken
+    SettingsTimeout,  // no complete read or write within its time
+    ScanStarted,
+    ScanFoundSome,
+    ScanFoundNone,
+    RunStarted,
+    RunEnded,
+    StepAdded,
+    ProgramEmptied,  // by delete or clear
+    ProgramLoaded,
+    ProgramSaved,
+    ModeSequential,
+    ModeSynchronized,
+    AutoSequenceTicked,
+    AutoSequenceCleared,
+    SettingsWritten,
+};
+
+struct EnableStep {
+    enum Kind {
+        Disable,
+        Enable,
+        Set
+    } kind;  // PanelDisable, PanelEnable (+ restrictions), one control
+    int ctl = 0;
+    bool on = false;
+};
+
+struct EnablingRule {
+    PanelEvent event;
+    std::string_view name;
+    std::vector<EnableStep> steps;
+};
+
+// The whole table, one row per event, in a fixed order.
+const std::vector<EnablingRule>& enablingRules();
+const EnablingRule& enablingRule(PanelEvent event);
+
+// Carries out the row of an event on the main window.
+void applyEnabling(StageCtrl& c, PanelEvent event);
+
+}  // namespace kvt

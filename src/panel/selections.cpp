@@ -1,0 +1,103 @@
+#include "panel/selections.h"
+
+#include "panel/enabling.h"
+#include "panel/stage_ctrl.h"
+
+namespace kvt {
+
+namespace {
+
+constexpr int kAddressItems = 15;  // "1".."15"
+
+bool validAddressIndex(int index)
+{
+    return index >= 0 && index < kAddressItems;
+}
+
+}  // namespace
+
+void showUnitLabels(StageCtrl& c, int row)
+{
+    const char* unit = isRotationRow(row) ? kUnitDeg : kUnitMm;
+    c.panel.setText(TravelUnitLabel, unit);
+    c.panel.setText(ResolutionUnitLabel, unit);
+}
+
+void Selections::clearAddress()
+{
+    Panel& p = c_.panel;
+    p.addressIndex = -1;
+    // The list shows what the operator picked, whatever the refresh last wrote.
+    c_.view.setSelection(AddressList, -1);
+    p.setSelection(AddressList, -1);
+    p.refreshPanel();
+}
+
+void Selections::addressSelected()
+{
+    Panel& p = c_.panel;
+    if (!c_.port.isOpen()) {
+        c_.message(text(TxtOpenPortFirst));
+        clearAddress();
+        return;
+    }
+    if (!p.readPanel()) return;
+    if (!validAddressIndex(p.addressIndex)) return;
+    p.selectedAddress = static_cast<std::uint8_t>(p.addressIndex + 1);
+    AddressRecord& rec = c_.records.ofAddress(p.selectedAddress);
+
+    // A stored code outside the list 1035 counts as never read.
+    if (rec.deviceAddressCode < 0 || rec.deviceAddressCode > kAddressItems) {
+        if (c_.link.activeOperation != Operation::Idle) {
+            c_.message(text(TxtBusyRead));
+            clearAddress();
+            return;
+        }
+        c_.paramRead.start();
+    } else {
+        p.params.deviceAddressCode = rec.deviceAddressCode;
+        p.params.controllerFlags = rec.controllerFlags;
+        p.params.microstepCode = rec.microstepCode;
+        p.params.stepFactor = rec.stepFactor;
+        p.params.startSpeed = rec.startSpeed;
+        p.params.keySpeed = rec.keySpeed;
+        c_.view.setSelection(StageTypeList, rec.stageType);
+        c_.stageTable.selectRow(rec.stageType);
+        p.stepResolution = static_cast<float>(rec.resolution);
+        p.positionField = rec.position;
+        c_.loadDialogParameters(rec);
+        c_.stagePanel.refreshSpeedLists();
+        applyEnabling(c_, PanelEvent::AddressKnown);
+        p.refreshPanel();
+    }
+    showUnitLabels(c_, rec.stageType);
+}
+
+void Selections::speedSelected()
+{
+    Panel& p = c_.panel;
+    if (!p.readPanel()) return;
+    const int sel = c_.view.selection(SpeedList);
+    if (sel < 0 || sel >= SpeedTable::kMaxIndex) return;
+    p.speedIndex = static_cast<std::uint8_t>(sel + 1);
+    p.refreshPanel();
+}
+
+void Selections::directionSelected()
+{
+    Panel& p = c_.panel;
+    if (!p.readPanel()) return;
+    const int sel = c_.view.selection(DirectionList);
+    if (sel < 0 || sel > 1) return;
+    p.direction = static_cast<std::uint8_t>(sel);
+    p.refreshPanel();
+}
+
+void Selections::positionCopy()
+{
+    const int index = c_.view.selection(AddressList);
+    if (!validAddressIndex(index)) return;
+    c_.panel.positionField = c_.records[static_cast<std::size_t>(index)].position;
+}
+
+}  // namespace kvt

@@ -1,0 +1,22 @@
+#pragma once
+// The two sizes of the main window and the ">>"/"<<" label that flips
+// between them: the narrow one cuts the activity log off.
+namespace kvt {
+
+class StageCtrl;
+
+struct WindowSize {
+    int width;
+    int height;
+};
+
+inline constexpr WindowSize kCollapsedRect{510, 500};
+inline constexpr WindowSize kExpandedRect{800, 500};
+
+inline constexpr const char* kCollapsedLabel = ">>";
+inline constexpr const char* kExpandedLabel = "<<";
+
+// Click on label 1052.
+void toggleWindowWidth(StageCtrl& c);
+
+}  // namespace kvt

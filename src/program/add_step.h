@@ -1,0 +1,37 @@
+#pragma once
+// Adding the panel's step to the motion program (button 1011; the jog adds
+// its step through the same routine).
+#include <cstdint>
+
+namespace kvt {
+
+class StageCtrl;
+
+// Row of the stage type list that is the motorized aperture: its move count
+// does not depend on the resolution field.
+constexpr int kApertureRow = 11;
+
+// The controller's move count for a travel: trunc(2 x travel / resolution) + 1
+// in double on the float resolution, or trunc(travel x 320) + 1 for the
+// aperture.
+struct PulseCount {
+    enum Status { Ok, BadResolution, TooLong } status = Ok;
+    std::uint32_t value = 0;
+};
+PulseCount pulseCountFor(double travel, float stepResolution, bool aperture);
+
+class AddStep {
+public:
+    explicit AddStep(StageCtrl& c) : c_(c) {}
+
+    // Reads the panel and appends its step (cycles times in sequential mode).
+    // False when a check failed: its message is shown and nothing changed.
+    bool add();
+
+private:
+    bool checkSyncGroup(int addressIndex);
+
+    StageCtrl& c_;
+};
+
+}  // namespace kvt

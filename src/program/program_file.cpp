@@ -1,0 +1,563 @@
+#include "program/program_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <system_error>
+
+#if defined(_WIN32)
+#include <io.h>
+#elif __has_include(<unistd.h>)
+#include <unistd.h>
+#define KVT_HAVE_FSYNC 1
+#endif
+
+namespace kvt {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+constexpr std::int64_t kIntCap = 2147483648LL;  // one past INT32_MAX: enough to saturate
+constexpr std::int64_t kExpCap = 1000000000LL;  // far past any double exponent
+
+}  // namespace
+
+// ---- Leading integer
+
+bool IntScanner::feed(char c)
+{
+    switch (state_) {
+        case State::Blank:
+            if (isBlank(c)) return true;
+            if (c == '+' || c == '-') {
+                negative_ = c == '-';
+                state_ = State::Sign;
+                return true;
+            }
+            [[fallthrough]];
+        case State::Sign:
+            if (isDigit(c)) {
+                magnitude_ = c - '0';
+                state_ = State::Digits;
+                return true;
+            }
+            break;
+        case State::Digits:
+            if (isDigit(c)) {
+                if (magnitude_ < kIntCap)
+                    magnitude_ = std::min(magnitude_ * 10 + (c - '0'), kIntCap);
+                return true;
+            }
+            break;
+        case State::Done:
+            return false;
+    }
+    state_ = State::Done;
+    return false;
+}
+
+std::int32_t IntScanner::value() const
+{
+    if (negative_) return static_cast<std::int32_t>(-std::min(magnitude_, kIntCap));
+    return static_cast<std::int32_t>(std::min(magnitude_, kIntCap - 1));
+}
+
+// ---- Leading decimal number
+
+void DecimalScanner::reset()
+{
+    state_ = State::Blank;
+    negative_ = mantissa_ = sticky_ = expNegative_ = expDigits_ = false;
+    exponent_ = scale_ = 0;
+    count_ = 0;
+}
+
+void DecimalScanner::digit(char c, bool fraction)
+{
+    mantissa_ = true;
+    if (count_ == 0 && c == '0') {
+        if (fraction) --scale_;
+        return;
+    }
+    if (count_ < kMaxDigits) {
+        digits_[count_++] = c;
+        if (fraction) --scale_;
+        return;
+    }
+    // Past the digits a correctly rounded double can depend on: an integer
+    // digit still moves the point, a non-zero digit only breaks a tie.
+    if (!fraction) ++scale_;
+    if (c != '0') sticky_ = true;
+}
+
+bool DecimalScanner::feed(char c)
+{
+    switch (state_) {
+        case State::Blank:
+            if (isBlank(c)) return true;
+            if (c == '+' || c == '-') {
+                negative_ = c == '-';
+                state_ = State::Sign;
+                return true;
+            }
+            [[fallthrough]];
+        case State::Sign:
+            if (isDigit(c)) {
+                state_ = State::Int;
+                digit(c, false);
+                return true;
+            }
+            if (c == '.') {
+                state_ = State::PointNoInt;
+                return true;
+            }
+            break;
+        case State::Int:
+            if (isDigit(c)) {
+                digit(c, false);
+                return true;
+            }
+            if (c == '.') {
+                state_ = State::Frac;
+                return true;
+            }
+            if (c == 'e' || c == 'E') {
+                state_ = State::ExpMark;
+                return true;
+            }
+            break;
+        case State::PointNoInt:
+            if (isDigit(c)) {
+                state_ = State::Frac;
+                digit(c, true);
+                return true;
+            }
+            break;
+        case State::Frac:
+            if (isDigit(c)) {
+                digit(c, true);
+                return true;
+            }
+            if (c == 'e' || c == 'E') {
+                state_ = State::ExpMark;
+                return true;
+            }
+            break;
+        case State::ExpMark:
+            if (c == '+' || c == '-') {
+                expNegative_ = c == '-';
+                state_ = State::ExpSign;
+                return true;
+            }
+            [[fallthrough]];
+        case State::ExpSign:
+            if (isDigit(c)) {
+                expDigits_ = true;
+                exponent_ = c - '0';
+                state_ = State::ExpDigits;
+                return true;
+            }
+            break;
+        case State::ExpDigits:
+            if (isDigit(c)) {
+                if (exponent_ < kExpCap) exponent_ = exponent_ * 10 + (c - '0');
+                return true;
+            }
+            break;
+        case State::Done:
+            return false;
+    }
+    state_ = State::Done;
+    return false;
+}
+
+double DecimalScanner::value() const
+{
+    if (!mantissa_) return 0;
+    const double zero = negative_ ? -0.0 : 0.0;
+    if (count_ == 0) return zero;
+
+    // An "e" without digits after it is not part of the number.
+    std::int64_t e = scale_ + (expDigits_ ? (expNegative_ ? -exponent_ : exponent_) : 0);
+    char buf[kMaxDigits + 40];
+    std::memcpy(buf, digits_.data(), count_);
+    std::size_t n = count_;
+    if (sticky_) {
+        buf[n++] = '1';
+        --e;
+    }
+    const std::int64_t lead = e + static_cast<std::int64_t>(n) - 1;  // exponent of the first digit
+    if (lead > 308) return 0;  // beyond the double range: read as no number
+    if (lead < -400) return zero;
+    buf[n++] = 'e';
+    auto r = std::to_chars(buf + n, buf + sizeof buf, e);
+    double v = 0;
+    auto parsed = std::from_chars(buf, r.ptr, v, std::chars_format::scientific);
+    if (parsed.ec != std::errc{}) return lead > 0 ? 0 : zero;
+    return negative_ ? -v : v;
+}
+
+std::uint8_t readByteField(std::string_view line)
+{
+    IntScanner s;
+    for (char c : line)
+        if (!s.feed(c)) break;
+    return static_cast<std::uint8_t>(static_cast<std::uint32_t>(s.value()) & 0xFF);
+}
+
+std::int32_t readDelayField(std::string_view line)
+{
+    IntScanner s;
+    for (char c : line)
+        if (!s.feed(c)) break;
+    return s.value();
+}
+
+double readTravelField(std::string_view line)
+{
+    DecimalScanner s;
+    for (char c : line)
+        if (!s.feed(c)) break;
+    return s.value();
+}
+
+// ---- Reader
+
+// A whole line of the plain form the writer produces ("-12", "10.000000"),
+// entirely within this piece, is read at once; anything else goes through the
+// scanners byte by byte. Both give the same value.
+const char* ProgramFileReader::plainLine(const char* p, const char* end)
+{
+    const char* q = p;
+    if (field_ < 8) {
+        const bool negative = q < end && *q == '-';
+        if (negative) ++q;
+        const char* const digits = q;
+        std::int64_t v = 0;
+        while (q < end && q - digits < 10 && isDigit(*q)) v = v * 10 + (*q++ - '0');
+        if (q == digits) return nullptr;
+        if (q < end && *q == '\r') ++q;
+        if (q == end || *q != '\n') return nullptr;
+        v = negative ? std::max(-v, -kIntCap) : std::min(v, kIntCap - 1);
+        storeInt(static_cast<std::int32_t>(v));
+    } else {
+        while (q < end && q - p < 40 && (isDigit(*q) || *q == '.' || *q == '-')) ++q;
+        const char* const numberEnd = q;
+        if (q < end && *q == '\r') ++q;
+        if (q == end || *q != '\n') return nullptr;
+        double v = 0;
+        const auto r = std::from_chars(p, numberEnd, v, std::chars_format::fixed);
+        if (r.ec != std::errc{} || r.ptr != numberEnd) return nullptr;
+        step_.signedTravel = v;
+    }
+    nextField();
+    return q + 1;
+}
+
+void ProgramFileReader::feed(const char* p, std::size_t n)
+{
+    const char* const end = p + n;
+    while (p < end) {
+        if (!inLine_) {
+            if (const char* next = plainLine(p, end)) {
+                p = next;
+                continue;
+            }
+        }
+        if (skipping_ && *p != '\n') {
+            const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+            if (!lf) return;
+            p = static_cast<const char*>(lf);
+        }
+        const char c = *p++;
+        if (c == '\n') {
+            endLine();
+            continue;
+        }
+        inLine_ = true;
+        if (!(field_ < 8 ? int_.feed(c) : number_.feed(c))) skipping_ = true;
+    }
+}
+
+void ProgramFileReader::storeInt(std::int32_t v)
+{
+    const auto byte = static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) & 0xFF);
+    switch (field_) {
+        case 0:
+            step_.address = byte;
+            break;
+        case 1:
+            step_.direction = byte;
+            break;
+        case 2:
+            step_.speedIndex = byte;
+            break;
+        case 7:
+            step_.delayMs = v;
+            break;
+        default:
+            step_.pulseBytes[static_cast<std::size_t>(field_ - 3)] = byte;
+            break;
+    }
+}
+
+void ProgramFileReader::nextField()
+{
+    inLine_ = skipping_ = false;
+    if (++field_ == 9) {
+        steps_.push_back(step_);
+        field_ = 0;
+    }
+}
+
+void ProgramFileReader::endLine()
+{
+    if (field_ < 8) {
+        storeInt(int_.value());
+        int_.reset();
+    } else {
+        step_.signedTravel = number_.value();
+        number_.reset();
+    }
+    nextField();
+}
+
+void ProgramFileReader::finish()
+{
+    if (inLine_) endLine();
+    if (field_ > 0) {
+        ignored_ += static_cast<std::uint64_t>(field_);
+        field_ = 0;
+    }
+}
+
+// ---- Writer
+
+void appendStepLines(std::string& out, const ProgramStep& s)
+{
+    // Eight integers of at most 11 characters and a travel in "%f" form of at
+    // most 317, each with its CR LF.
+    char buf[8 * 13 + 330];
+    std::size_t n = 0;
+    auto endLine = [&] {
+        buf[n++] = '\r';
+        buf[n++] = '\n';
+    };
+    auto line = [&](std::int32_t v) {
+        n = static_cast<std::size_t>(std::to_chars(buf + n, buf + n + 11, v).ptr - buf);
+        endLine();
+    };
+    line(s.address);
+    line(s.direction);
+    line(s.speedIndex);
+    for (std::uint8_t b : s.pulseBytes) line(b);
+    line(s.delayMs);
+    auto r = std::to_chars(buf + n, buf + n + 320, s.signedTravel, std::chars_format::fixed, 6);
+    n = static_cast<std::size_t>(r.ptr - buf);
+    endLine();
+    out.append(buf, n);
+}
+
+std::string programFileText(const std::vector<ProgramStep>& steps)
+{
+    std::string out;
+    out.reserve(steps.size() * 40);
+    for (const ProgramStep& s : steps) appendStepLines(out, s);
+    return out;
+}
+
+std::string withExtension(const std::string& path, const std::string& ext)
+{
+    return path.find(ext) == std::string::npos ? path + ext : path;
+}
+
+std::string fileTitle(const std::string& path)
+{
+#if defined(_WIN32)
+    const char* const separators = "/\\";
+#else
+    const char* const separators = "/";
+#endif
+    const std::size_t slash = path.find_last_of(separators);
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+// ---- Files
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+fs::path toPath(const std::string& s)
+{
+#if defined(_WIN32)
+    return fs::path(std::u8string(s.begin(), s.end()));
+#else
+    return fs::path(s);
+#endif
+}
+
+std::FILE* openFile(const fs::path& p, const char* mode)
+{
+#if defined(_WIN32)
+    std::wstring wmode(mode, mode + std::strlen(mode));
+    return _wfopen(p.c_str(), wmode.c_str());
+#else
+    return std::fopen(p.c_str(), mode);
+#endif
+}
+
+std::string reason(int err)
+{
+    return std::generic_category().message(err != 0 ? err : EIO);
+}
+
+std::string uniqueSuffix()
+{
+    static std::mt19937_64 gen{std::random_device{}()};
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(gen()));
+    return buf;
+}
+
+bool syncToDisk(std::FILE* f)
+{
+#if defined(_WIN32)
+    return _commit(_fileno(f)) == 0;
+#elif defined(KVT_HAVE_FSYNC)
+    return ::fsync(fileno(f)) == 0;
+#else
+    (void)f;
+    return true;
+#endif
+}
+
+}  // namespace
+
+std::optional<std::string> writeProgramFile(const std::string& path,
+                                            const std::vector<ProgramStep>& steps,
+                                            const FileProgress& progress)
+{
+    fs::path target = toPath(path);
+    std::error_code ec;
+    // A link stays a link: the file it names is the one replaced.
+    if (fs::is_symlink(target, ec)) {
+        fs::path resolved = fs::canonical(target, ec);
+        if (!ec) target = resolved;
+    }
+    const fs::path dir = target.parent_path();
+
+    fs::path temp;
+    FilePtr f;
+    for (int attempt = 0; attempt < 8 && !f; ++attempt) {
+        fs::path hidden = ".";
+        hidden += target.filename();
+        hidden += "." + uniqueSuffix() + ".tmp";
+        temp = dir / hidden;
+        errno = 0;
+        f.reset(openFile(temp, "wbx"));
+        if (!f && errno != EEXIST) break;
+    }
+    if (!f) return reason(errno);
+
+    auto fail = [&](int err) {
+        f.reset();
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        return reason(err);
+    };
+
+    constexpr std::size_t kChunk = 1 << 20;
+    std::string buf;
+    buf.reserve(kChunk + 1024);
+    const std::uint64_t total = steps.size();
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        appendStepLines(buf, steps[i]);
+        if (buf.size() >= kChunk) {
+            errno = 0;
+            if (std::fwrite(buf.data(), 1, buf.size(), f.get()) != buf.size()) return fail(errno);
+            buf.clear();
+            if (progress) progress(i + 1, total);
+        }
+    }
+    errno = 0;
+    if (!buf.empty() && std::fwrite(buf.data(), 1, buf.size(), f.get()) != buf.size())
+        return fail(errno);
+    errno = 0;
+    if (std::fflush(f.get()) != 0 || !syncToDisk(f.get())) return fail(errno);
+    errno = 0;
+    if (std::fclose(f.release()) != 0) return fail(errno);
+    if (progress) progress(total, total);
+
+    // The replacement keeps the access rights of the file it replaces.
+    if (fs::exists(target, ec)) {
+        fs::perms perms = fs::status(target, ec).permissions();
+        if (!ec) fs::permissions(temp, perms, ec);
+    }
+    fs::rename(temp, target, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        return ec.message();
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> readProgramFile(const std::string& path, ProgramFileContent& out,
+                                           const FileProgress& progress)
+{
+    const fs::path p = toPath(path);
+    std::error_code ec;
+    const fs::file_status st = fs::status(p, ec);
+    if (!ec && fs::exists(st) && !fs::is_regular_file(st)) {
+        if (fs::is_directory(st)) return std::make_error_code(std::errc::is_a_directory).message();
+        return std::string("not a regular file");
+    }
+    errno = 0;
+    FilePtr f(openFile(p, "rb"));
+    if (!f) return reason(errno);
+    std::uint64_t total = fs::file_size(p, ec);
+    if (ec) total = 0;
+
+    ProgramFileReader reader;
+    std::vector<char> buf(1 << 18);
+    std::uint64_t done = 0;
+    for (;;) {
+        errno = 0;
+        const std::size_t n = std::fread(buf.data(), 1, buf.size(), f.get());
+        const int err = errno;
+        reader.feed(buf.data(), n);
+        done += n;
+        if (progress && n > 0) progress(done, total);
+        if (n < buf.size()) {
+            if (std::ferror(f.get())) return reason(err);
+            break;
+        }
+    }
+    reader.finish();
+    out.ignoredLines = reader.ignoredLines();
+    out.steps = reader.takeSteps();
+    return std::nullopt;
+}
+
+}  // namespace kvt

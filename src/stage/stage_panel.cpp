@@ -1,0 +1,136 @@
+#include "stage/stage_panel.h"
+
+#include "panel/stage_ctrl.h"
+
+namespace kvt {
+
+namespace {
+
+int resolutionWordId(StageKind kind)
+{
+    switch (kind) {
+        case StageKind::Rotation:
+            return TxtRotationRes;
+        case StageKind::Lift:
+            return TxtLiftRes;
+        case StageKind::Aperture:
+            return TxtApertureRes;
+        default:
+            return TxtTranslationRes;
+    }
+}
+
+const char* unitLabel(int row)
+{
+    return isRotationRow(row) ? "(deg)" : "(mm)";
+}
+
+}  // namespace
+
+void StagePanel::onInit()
+{
+    c_.view.setItems(StageTypeList, stageItemTexts());
+    c_.records.load(c_.profile);
+}
+
+void StagePanel::saveRecords()
+{
+    c_.records.save(c_.profile);
+}
+
+void StagePanel::applyStageType()
+{
+    const int index = c_.view.selection(AddressList);
+    const int row = c_.view.selection(StageTypeList);
+    if (index < 0 || index >= AddressRecords::kCount) {
+        c_.message(text(TxtSelectAddressFirst));
+        return;
+    }
+    if (!validStageType(row)) {
+        c_.message(text(TxtSelectStageType));
+        return;
+    }
+    AddressRecord& rec = c_.records[static_cast<std::size_t>(index)];
+    rec.stageType = row;
+    c_.stageTable.selectRow(row);
+    if (row == StageOthers)
+        applyCustom(rec);
+    else if (!applyListed(row, rec))
+        return;
+    refreshSpeedLists();
+}
+
+void StagePanel::applyCustom(AddressRecord& rec)
+{
+    CustomStage& dlg = c_.customStage;
+    // The custom stage takes the controller's microsteps, 20 while unread.
+    dlg.open(microstepsOf(c_.panel.params.microstepCode));
+    if (!c_.view.runDialog(CustomStageDialog)) return;
+
+    const CustomStageValues v = dlg.customStageValues();
+    Panel& p = c_.panel;
+    const std::string shown = fixedText(v.stepValue, 6);
+    p.setText(ResolutionEdit, shown);
+    p.stepResolution = static_cast<float>(v.stepValue);
+    rec.resolution = v.stepValue;
+    // The panel's resolution becomes the six decimals the edit shows; the
+    // record keeps the unrounded value.
+    p.readPanel();
+    c_.view.enable(ResolutionEdit, false);
+    c_.stageTable.setBase(StageOthers, v.baseResolution, v.unit);
+    p.setText(ResolutionUnitLabel, c_.stageTable.unitWord());
+    c_.message(shown);
+}
+
+bool StagePanel::applyListed(int row, AddressRecord& rec)
+{
+    Panel& p = c_.panel;
+    if (p.params.microstepCode < 0) {
+        c_.message(text(TxtBadMicrostepsRes));
+        return false;
+    }
+    rec.resolution = c_.stageTable.resolution(row, p.params.microstepCode);
+    p.stepResolution = static_cast<float>(rec.resolution);
+    const std::string shown = fixedText(p.stepResolution, 10);
+    p.setText(ResolutionEdit, shown);
+
+    p.setText(TravelUnitLabel, unitLabel(row));
+    p.setText(ResolutionUnitLabel, unitLabel(row));
+    c_.view.enable(ResolutionEdit, false);
+    const StageRow& info = stageRows()[static_cast<std::size_t>(row)];
+    c_.message(std::string(info.itemText) + text(resolutionWordId(info.kind)) + shown +
+               unitLabel(row));
+    return true;
+}
+
+void StagePanel::refreshSpeedLists()
+{
+    StageTypeTable& table = c_.stageTable;
+    table.selectMicrostepCode(workingMicrostepCode);
+    table.recomputeSpeeds();
+    const std::vector<std::string> speeds = table.speedOptionTexts();
+    const int count = static_cast<int>(speeds.size());
+    Panel& p = c_.panel;
+
+    // Neither list is part of the panel's refresh: their selections are set here.
+    c_.view.setItems(SpeedList, speeds);
+    if (p.speedIndex > count) p.speedIndex = static_cast<std::uint8_t>(count);
+    c_.view.setSelection(SpeedList, p.speedIndex - 1);
+    p.refreshPanel();
+
+    // The key speed is only shown: one beyond the list shows no selection.
+    c_.view.setItems(KeySpeedList, speeds);
+    const int index = c_.view.selection(AddressList);
+    const int key = index >= 0 && index < AddressRecords::kCount
+                        ? c_.records[static_cast<std::size_t>(index)].keySpeed
+                        : 0;
+    c_.view.setSelection(KeySpeedList, key >= 1 && key <= count ? key - 1 : -1);
+    p.refreshPanel();
+}
+
+void StagePanel::showFormula()
+{
+    c_.message(text(TxtFormula));
+}
+
+}  // namespace kvt

@@ -1,0 +1,40 @@
+#pragma once
+// The stage settings of the main window: applying a chosen stage type to the
+// selected address, the two speed lists, the resolution formula, and the
+// address records' trip through the profile at start-up and shutdown.
+#include "stage/stage_types.h"
+
+namespace kvt {
+
+class StageCtrl;
+struct AddressRecord;
+
+class StagePanel {
+public:
+    explicit StagePanel(StageCtrl& c) : c_(c) {}
+
+    // The parameter dialog's working microstep code; the speed lists follow
+    // it. -1 (nothing chosen yet) counts as 20 microsteps. The parameter
+    // dialog sets it when it loads or changes its values.
+    MicrostepCode workingMicrostepCode = -1;
+
+    // Start-up: the stage type list's rows and the records from the profile.
+    void onInit();
+    // Shutdown: the records' stage types and resolutions to the profile.
+    void saveRecords();
+
+    // Selection change in list 1041 (also run for an identified aperture).
+    void applyStageType();
+    // Refills the run speed list 1090 and the key speed list 1091.
+    void refreshSpeedLists();
+    // Label 1036: the resolution formula.
+    void showFormula();
+
+private:
+    void applyCustom(AddressRecord& rec);
+    bool applyListed(int row, AddressRecord& rec);
+
+    StageCtrl& c_;
+};
+
+}  // namespace kvt

@@ -1,0 +1,178 @@
+#include "stage/stage_types.h"
+
+#include <cstdio>
+
+namespace kvt {
+
+namespace {
+
+// Base resolutions are the decimal constants of the stage makers; row 6 is
+// 0.0006666666 exactly, not two thirds of a thousandth.
+constexpr std::array<StageRow, StageTypeCount> kRows = {{
+    {"KVT-ASeries", StageKind::Translation, "mm", 0.001},
+    {"KVT-BSeries", StageKind::Translation, "mm", 0.001},
+    {"KVT-CSeries", StageKind::Translation, "mm", 0.00125},
+    {"KVT-DSeries", StageKind::Translation, "mm", 0.00025},
+    {"KVT-ESeries", StageKind::Translation, "mm", 0.00125},
+    {"KVT-F1", StageKind::Rotation, "deg", 0.0009},
+    {"KVT-F2", StageKind::Rotation, "deg", 0.0006666666},
+    {"KVT-F3", StageKind::Rotation, "deg", 0.0005},
+    {"KVT-F4", StageKind::Rotation, "deg", 0.0004},
+    {"KVT-F5", StageKind::Rotation, "deg", 0.0003},
+    {"KVT-GSeries", StageKind::Lift, "mm", 0.0000026},
+    {"KVT-8820", StageKind::Aperture, "mm", 0.00625},
+    {"Others", StageKind::Custom, "mm", 0.001},
+}};
+
+constexpr std::array<int, kMicrostepCodeCount> kMicrosteps = {2, 8, 10, 16, 20, 32, 40, 64};
+
+constexpr std::array<int, SpeedTable::kMaxIndex + 1> kRates = {
+    0,    1174, 1233, 1303, 1382, 1465, 1565, 1675, 1803, 1952,
+    2133, 2344, 2612, 2950, 3351, 3926, 4671, 5872, 7899, 23697};
+
+}  // namespace
+
+const std::array<StageRow, StageTypeCount>& stageRows()
+{
+    return kRows;
+}
+
+std::vector<std::string> stageItemTexts()
+{
+    std::vector<std::string> out;
+    for (const StageRow& r : kRows) out.emplace_back(r.itemText);
+    return out;
+}
+
+bool validStageType(int row)
+{
+    return row >= 0 && row < StageTypeCount;
+}
+
+bool isRotationRow(int row)
+{
+    return row >= StageKvtF1 && row <= StageKvtF5;
+}
+
+MicrostepCode effectiveMicrostepCode(MicrostepCode code)
+{
+    return code >= 0 && code < kMicrostepCodeCount ? code : kDefaultMicrostepCode;
+}
+
+int microstepsOf(MicrostepCode code)
+{
+    return kMicrosteps[static_cast<std::size_t>(effectiveMicrostepCode(code))];
+}
+
+MicrostepCode microstepCodeOf(int microsteps)
+{
+    for (int c = 0; c < kMicrostepCodeCount; ++c)
+        if (kMicrosteps[static_cast<std::size_t>(c)] == microsteps) return c;
+    return -1;
+}
+
+std::vector<std::string> microstepItemTexts()
+{
+    std::vector<std::string> out;
+    for (int m : kMicrosteps) out.push_back(std::to_string(m));
+    return out;
+}
+
+int SpeedTable::rate(int index)
+{
+    return index >= 1 && index <= kMaxIndex ? kRates[static_cast<std::size_t>(index)] : 0;
+}
+
+std::string fixedText(double v, int decimals)
+{
+    const int n = std::snprintf(nullptr, 0, "%.*f", decimals, v);
+    std::string s(static_cast<std::size_t>(n) + 1, '\0');
+    std::snprintf(s.data(), s.size(), "%.*f", decimals, v);
+    s.resize(static_cast<std::size_t>(n));
+    return s;
+}
+
+std::string trimmedFixed(double v, int decimals)
+{
+    std::string s = fixedText(v, decimals);
+    // Only zeros go; the point stays, as the lists always showed it.
+    if (s.find('.') != std::string::npos)
+        while (!s.empty() && s.back() == '0') s.pop_back();
+    return s;
+}
+
+StageTypeTable::StageTypeTable()
+{
+    for (int r = 0; r < StageTypeCount; ++r)
+        setBase(r, kRows[static_cast<std::size_t>(r)].baseResolution,
+                kRows[static_cast<std::size_t>(r)].unit);
+}
+
+void StageTypeTable::selectRow(int row)
+{
+    if (validStageType(row)) selected_ = row;
+}
+
+void StageTypeTable::setBase(int row, double baseResolution, const std::string& unit)
+{
+    if (!validStageType(row)) return;
+    StageTypeRow& r = rows_[static_cast<std::size_t>(row)];
+    r.baseResolution = baseResolution;
+    r.unit = unit;
+    for (std::size_t c = 0; c < r.microstepOptions.size(); ++c) {
+        MicrostepOption& o = r.microstepOptions[c];
+        o.microsteps = kMicrosteps[c];
+        o.resolution = baseResolution * 20 / o.microsteps;
+        o.text = trimmedFixed(o.resolution, 8);
+    }
+}
+
+void StageTypeTable::selectMicrostepCode(MicrostepCode code)
+{
+    current().microstepCode = code;
+}
+
+std::vector<std::string> StageTypeTable::microstepOptionTexts() const
+{
+    std::vector<std::string> out;
+    for (const MicrostepOption& o : current().microstepOptions)
+        out.push_back(o.text + current().unit);
+    return out;
+}
+
+double StageTypeTable::resolution(int row, MicrostepCode code) const
+{
+    const StageTypeRow& r = rows_.at(static_cast<std::size_t>(row));
+    return r.microstepOptions[static_cast<std::size_t>(effectiveMicrostepCode(code))].resolution;
+}
+
+double StageTypeTable::currentResolution() const
+{
+    return resolution(selected_, current().microstepCode);
+}
+
+void StageTypeTable::recomputeSpeeds()
+{
+    StageTypeRow& r = current();
+    const double res = currentResolution();
+    // Index 1 stays even when it is already too fast: a list is never empty.
+    r.maxSpeedIndex = 1;
+    for (int i = 1; i <= SpeedTable::kMaxIndex; ++i) {
+        SpeedOption& o = r.speedOptions[static_cast<std::size_t>(i)];
+        o.rate = SpeedTable::rate(i);
+        o.speed = o.rate * res;
+        o.text = trimmedFixed(o.speed, 2);
+        if (o.speed < kSpeedLimit) r.maxSpeedIndex = i;
+    }
+}
+
+std::vector<std::string> StageTypeTable::speedOptionTexts() const
+{
+    const StageTypeRow& r = current();
+    std::vector<std::string> out;
+    for (int i = 1; i <= r.maxSpeedIndex; ++i)
+        out.push_back(r.speedOptions[static_cast<std::size_t>(i)].text + r.unit + "/s");
+    return out;
+}
+
+}  // namespace kvt

@@ -1,0 +1,99 @@
+// The main window on the simulated bus, offscreen: connect, scan, select a
+// controller, choose its stage and jog it, as an operator would.
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include "app/stage_ctrl_dlg.h"
+
+namespace kvt {
+namespace {
+
+bool waitFor(const std::function<bool()>& done, int ms = 30000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+struct PanelFlow : ::testing::Test {
+    QTemporaryDir dir;
+    std::unique_ptr<CStageCtrlDlg> dlg;
+    QStringList shown;  // every box, closed as soon as it opens
+    QTimer closer;
+
+    void SetUp() override
+    {
+        CStageCtrlDlg::Options o;
+        o.profilePath = dir.filePath(QStringLiteral("StageCtrl.ini"));
+        dlg = std::make_unique<CStageCtrlDlg>(o);
+        dlg->show();
+        QObject::connect(&closer, &QTimer::timeout, [this] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                    shown << box->text();
+                    box->accept();
+                }
+        });
+        closer.start(10);
+    }
+    template <class T>
+    T* as(int ctl)
+    {
+        return qobject_cast<T*>(dlg->view().widget(ctl));
+    }
+    void choose(int ctl, int index)
+    {
+        auto* list = as<QComboBox>(ctl);
+        list->setCurrentIndex(index);
+        emit list->activated(index);
+    }
+    bool boxShown(const char* text)
+    {
+        return waitFor([&] { return shown.contains(QString::fromUtf8(text)); });
+    }
+};
+
+TEST_F(PanelFlow, ConnectScanSelectAndJogTenMillimetres)
+{
+    sim::Bus& bus = dlg->busPort().bus();
+    bus.setTimeScale(0.01);  // moves a hundred times faster; the line keeps its pace
+
+    auto* ports = as<QComboBox>(PortList);
+    ports->setCurrentIndex(ports->findText(QString::fromUtf8(kSimulatedBusName)));
+    as<QPushButton>(ConnectButton)->click();
+    ASSERT_TRUE(dlg->core().link.linkOpen);
+
+    as<QPushButton>(ScanButton)->click();
+    EXPECT_FALSE(as<QPushButton>(JogButton)->isEnabled());
+    ASSERT_TRUE(boxShown("扫描完毕！探测到的控制器地址为：@1;@2;@3;@4;@5;"))
+        << shown.join('|').toStdString();
+    EXPECT_TRUE(as<QPushButton>(JogButton)->isEnabled());
+
+    choose(AddressList, 0);
+    ASSERT_TRUE(boxShown("控制器KVT-7310,Ver01连接成功")) << shown.join('|').toStdString();
+    choose(StageTypeList, StageKvtA);
+    ASSERT_TRUE(boxShown("KVT-ASeries平移台的分辨率是:0.0010000000(mm)"));
+
+    const std::int64_t before = bus.controller(1)->position();
+    as<QLineEdit>(TravelEdit)->setText(QStringLiteral("10"));
+    as<QPushButton>(JogButton)->click();
+    ASSERT_TRUE(boxShown("方案执行完毕!")) << shown.join('|').toStdString();
+    EXPECT_EQ(bus.controller(1)->position() - before, 20000);
+    EXPECT_EQ(as<QLineEdit>(PositionEdit)->text(), QStringLiteral("10"));
+}
+
+}  // namespace
+}  // namespace kvt

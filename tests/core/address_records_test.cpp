@@ -1,0 +1,128 @@
+// The sixteen address records: start-up and reset values, and their trip
+// through the profile at start-up and shutdown.
+#include <gtest/gtest.h>
+
+#include "rig/rig.h"
+#include "stage/address_records.h"
+
+namespace kvt::test {
+namespace {
+
+void expectStartUpSettings(const AddressRecord& r)
+{
+    EXPECT_EQ(r.deviceAddressCode, -1);
+    EXPECT_EQ(r.controllerFlags, 0);
+    EXPECT_EQ(r.microstepCode, 4);
+    EXPECT_EQ(r.stepFactor, 150);
+    EXPECT_EQ(r.startSpeed, 14);
+    EXPECT_EQ(r.keySpeed, 17);
+    EXPECT_EQ(r.position, 0.0);
+}
+
+TEST(AddressRecords, ProfileWithoutTheSectionsGivesTheApertureRowAndOneThousandth)
+{
+    FakeProfile profile;
+    AddressRecords records;
+    records[3].position = 5;
+    records.load(profile);
+    for (int i = 0; i < AddressRecords::kCount; ++i) {
+        EXPECT_EQ(records[i].stageType, StageKvt8820) << i;
+        EXPECT_EQ(records[i].resolution, 0.001) << i;
+        expectStartUpSettings(records[i]);
+    }
+}
+
+TEST(AddressRecords, StoredRowsAndResolutionsAreLoadedPerEntry)
+{
+    FakeProfile profile;
+    profile.values["KVT-XX"]["KVT0"] = "5";
+    profile.values["BJMM"]["BJMM0"] = "0.0009";
+    profile.values["KVT-XX"]["KVT15"] = "12";
+    profile.values["BJMM"]["BJMM15"] = "0.000313";
+    AddressRecords records;
+    records.load(profile);
+    EXPECT_EQ(records[0].stageType, StageKvtF1);
+    EXPECT_EQ(records[0].resolution, 0.0009);
+    EXPECT_EQ(records[15].stageType, StageOthers);
+    EXPECT_EQ(records[15].resolution, 0.000313);
+    EXPECT_EQ(records[1].stageType, StageKvt8820);
+    expectStartUpSettings(records[0]);
+}
+
+TEST(AddressRecords, GarbageInTheProfileReadsAsTheDefaults)
+{
+    FakeProfile profile;
+    const char* rows[] = {"13", "-1", "99999", "2147483647"};
+    const char* resolutions[] = {"abc", "", "0x10", "1e999", "-0.5", "0", "nan", "0.001mm"};
+    for (int i = 0; i < 4; ++i) profile.values["KVT-XX"]["KVT" + std::to_string(i)] = rows[i];
+    for (int i = 0; i < 8; ++i) profile.values["BJMM"]["BJMM" + std::to_string(i)] = resolutions[i];
+    AddressRecords records;
+    records.load(profile);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(records[i].stageType, StageKvt8820) << rows[i];
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(records[i].resolution, 0.001) << resolutions[i];
+}
+
+TEST(AddressRecords, SavedWithDecimalRowAndSixDecimalResolution)
+{
+    FakeProfile profile;
+    AddressRecords records;
+    records.load(profile);
+    records[0].stageType = StageKvtG;
+    records[0].resolution = 0.0000026;
+    records[14].stageType = StageOthers;
+    records[14].resolution = 0.0003125;
+    records.save(profile);
+    EXPECT_EQ(profile.values["KVT-XX"].size(), 16u);
+    EXPECT_EQ(profile.values["BJMM"].size(), 16u);
+    EXPECT_EQ(profile.values["KVT-XX"]["KVT0"], "10");
+    EXPECT_EQ(profile.values["BJMM"]["BJMM0"], "0.000003");
+    EXPECT_EQ(profile.values["KVT-XX"]["KVT14"], "12");
+    EXPECT_EQ(profile.values["BJMM"]["BJMM14"], "0.000313");
+    EXPECT_EQ(profile.values["KVT-XX"]["KVT15"], "11");
+    EXPECT_EQ(profile.values["BJMM"]["BJMM15"], "0.001000");
+}
+
+TEST(AddressRecords, ResetGivesOthersAndUnreadSettingsButKeepsThePosition)
+{
+    AddressRecord r;
+    r.stageType = StageKvtF3;
+    r.resolution = 0.5;
+    r.deviceAddressCode = 4;
+    r.controllerFlags = 0x10;
+    r.microstepCode = 1;
+    r.stepFactor = 3;
+    r.startSpeed = 1;
+    r.keySpeed = 2;
+    r.position = -12.5;
+    resetAddressRecord(r);
+    EXPECT_EQ(r.stageType, StageOthers);
+    EXPECT_EQ(r.resolution, 0.001);
+    EXPECT_EQ(r.deviceAddressCode, -1);
+    EXPECT_EQ(r.controllerFlags, 0);
+    EXPECT_EQ(r.microstepCode, 4);
+    EXPECT_EQ(r.stepFactor, 150);
+    EXPECT_EQ(r.startSpeed, 14);
+    EXPECT_EQ(r.keySpeed, 17);
+    EXPECT_EQ(r.position, -12.5);
+}
+
+TEST(AddressRecords, StartUpLoadsAndShutdownWritesBack)
+{
+    Rig rig(std::vector<std::string>{});  // a machine without serial ports
+    rig.profile.values["KVT-XX"]["KVT2"] = "7";
+    rig.profile.values["BJMM"]["BJMM2"] = "0.0005";
+    rig.start();
+    EXPECT_EQ(rig.ctrl.records[2].stageType, StageKvtF3);
+    EXPECT_EQ(rig.ctrl.records[2].resolution, 0.0005);
+    EXPECT_EQ(rig.view.items[StageTypeList].size(), 13u);
+    EXPECT_EQ(rig.view.selection(StageTypeList), -1);  // nothing chosen at start-up
+
+    rig.ctrl.onDestroy();
+    EXPECT_EQ(rig.profile.values["KVT-XX"]["KVT2"], "7");
+    EXPECT_EQ(rig.profile.values["BJMM"]["BJMM2"], "0.000500");
+    EXPECT_EQ(rig.profile.values["KVT-XX"]["KVT0"], "11");
+    EXPECT_EQ(rig.profile.values["BJMM"]["BJMM0"], "0.001000");
+}
+
+}  // namespace
+}  // namespace kvt::test

@@ -1,0 +1,515 @@
+// Running a program on the simulated bus: the frames on the line, the replies
+// that drive the run, pauses, the synchronized groups with their time-out, and
+// how a run ends.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "link/frame.h"
+#include "rig/sim_rig.h"
+
+namespace kvt::test {
+namespace {
+
+std::string hexOf(const Payload& p)
+{
+    const Frame f = buildFrame(p);
+    return hexBytes(f.data(), f.size());
+}
+std::string D(int a, int dir)
+{
+    return hexOf(setDirection(a, dir));
+}
+std::string S(int a, int speed)
+{
+    return hexOf(setSpeed(a, speed));
+}
+std::string P(int a, std::uint32_t v)
+{
+    ProgramStep s;
+    s.setPulseValue(v);
+    return hexOf(setPulses(a, s.pulseBytes));
+}
+std::string G(int a)
+{
+    return hexOf(go(a));
+}
+std::string GF(int a)
+{
+    return hexOf(goFlag(a));
+}
+
+using Lines = std::vector<std::string>;
+
+// Connected to a bus with @1..@4 (and the aperture at @5); resolution 1, so a
+// travel t becomes 2t + 1 pulses.
+struct RunFixture : ::testing::Test {
+    SimRig rig;
+    std::vector<std::pair<std::int64_t, std::string>> sent;  // time, frame
+
+    void SetUp() override
+    {
+        rig.connect();
+        rig.type(ResolutionEdit, "1");
+        rig.ctrl.frameObserver = [this](const Frame& f) {
+            sent.emplace_back(rig.clock.now(), hexBytes(f.data(), f.size()));
+        };
+    }
+    void mode(RunMode m)
+    {
+        rig.ctrl.progState.runMode = m;
+        rig.ctrl.progState.autoSequence = m == RunMode::Sequential ? 0 : 1;
+    }
+    void addStep(int address, double travel, int direction = 0, int speed = 19, int delay = 0)
+    {
+        rig.view.select(AddressList, address - 1);
+        rig.ctrl.panel.addressIndex = address - 1;
+        rig.ctrl.panel.selectedAddress = static_cast<std::uint8_t>(address);
+        rig.ctrl.panel.direction = static_cast<std::uint8_t>(direction);
+        rig.ctrl.panel.speedIndex = static_cast<std::uint8_t>(speed);
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.15g", travel);
+        rig.type(TravelEdit, buf);
+        rig.type(DelayEdit, std::to_string(delay));
+        ASSERT_TRUE(rig.ctrl.addStep.add()) << rig.view.lastMessage();
+    }
+    // A step as a hand-edited file could hold it.
+    void put(int address, int direction, int speed, std::uint32_t pulses, int delay = 0,
+             double travel = 0)
+    {
+        ProgramStep s;
+        s.address = static_cast<std::uint8_t>(address);
+        s.direction = static_cast<std::uint8_t>(direction);
+        s.speedIndex = static_cast<std::uint8_t>(speed);
+        s.setPulseValue(pulses);
+        s.delayMs = delay;
+        s.signedTravel = travel;
+        rig.ctrl.program.append(s);
+    }
+    Lines frames() const
+    {
+        Lines out;
+        for (const auto& f : sent) out.push_back(f.second);
+        return out;
+    }
+    std::int64_t timeOf(const std::string& frame) const
+    {
+        for (const auto& f : sent)
+            if (f.second == frame) return f.first;
+        return -1;
+    }
+    // When a reply with this letter from this address arrived.
+    std::int64_t replyTime(int address, char letter) const
+    {
+        for (const auto& a : rig.arrivals)
+            if (a.bytes.size() >= 5 && a.bytes[3] == address && a.bytes[4] == letter) return a.ms;
+        return -1;
+    }
+    const Engine& engine() const { return rig.ctrl.engine; }
+};
+
+// ---- Sequential
+
+TEST_F(RunFixture, SequentialSkipsWhatTheControllerAlreadyHolds)
+{
+    addStep(1, 10);
+    addStep(1, 5);
+    addStep(1, 5);
+    rig.press(RunButton);
+    rig.advance(5000);
+    EXPECT_EQ(frames(), (Lines{D(1, 0), S(1, 19), P(1, 21), G(1),  // first step: everything
+                               P(1, 11), G(1),                     // other count
+                               G(1)}));                            // same count
+    EXPECT_EQ(rig.view.messages, Lines{"方案执行完毕!"});
+    EXPECT_EQ(rig.position(1), 21 + 11 + 11);
+}
+
+TEST_F(RunFixture, SequentialStepToAnotherAddressSendsEverythingAndTracesNotes)
+{
+    addStep(1, 10);
+    addStep(2, 10);
+    rig.press(RunButton);
+    // The first step's frames are dumped as they go.
+    EXPECT_EQ(rig.ctrl.log.trace(), "start" + D(1, 0) + " \r\n");
+    rig.advance(5000);
+    EXPECT_EQ(frames(),
+              (Lines{D(1, 0), S(1, 19), P(1, 21), G(1), D(2, 0), S(2, 19), P(2, 21), G(2)}));
+    const std::string later =
+        "SendADir()#02 D 00 00 00 00 00 \r\n"
+        "SendASpeed()#02 S 00 13 00 00 00 \r\n" +
+        P(2, 21) + " \r\n#02 P 00 15 00 00 00 \r\n" + G(2) + " \r\n#02 G 00 00 00 00 00 \r\n";
+    EXPECT_NE(rig.ctrl.log.trace().find(later), std::string::npos) << rig.ctrl.log.trace();
+}
+
+TEST_F(RunFixture, CompletedRunEmptiesTheProgramAndDisablesItsButtons)
+{
+    rig.view.select(AddressList, 0);
+    addStep(1, 10);
+    addStep(1, 4, 1);
+    rig.type(CyclesEdit, "3");
+    rig.ctrl.panel.programName = "demo";
+    rig.press(RunButton);
+    // Three copies of the two steps before the first frame.
+    EXPECT_EQ(rig.ctrl.program.count(), 6u);
+    EXPECT_EQ(rig.view.texts[CyclesEdit], "1");
+    EXPECT_EQ(rig.view.texts[TotalEdit], "6");
+    EXPECT_EQ(rig.ctrl.log.lines(), 6);
+    EXPECT_FALSE(rig.view.on(AddButton));
+    EXPECT_FALSE(rig.view.on(RunButton));
+    EXPECT_EQ(rig.ctrl.link.activeOperation, Operation::RunningProgram);
+
+    rig.advance(10000);
+    EXPECT_EQ(rig.view.messages, Lines{"方案执行完毕!"});
+    EXPECT_TRUE(rig.ctrl.program.empty());
+    EXPECT_FALSE(engine().running());
+    EXPECT_EQ(rig.ctrl.link.activeOperation, Operation::Idle);
+    for (int id : {RunButton, DeleteButton, ClearButton}) EXPECT_FALSE(rig.view.on(id)) << id;
+    for (int id : {AddButton, JogButton, ScanButton}) EXPECT_TRUE(rig.view.on(id)) << id;
+    EXPECT_EQ(rig.view.texts[TotalEdit], "0");
+    EXPECT_EQ(rig.view.texts[DoneEdit], "0");
+    EXPECT_EQ(rig.view.texts[LogEdit], "");
+    EXPECT_EQ(rig.view.texts[ProgramNameEdit], "");
+    // Three times +10 and -4 on @1, shown for the selected address.
+    EXPECT_DOUBLE_EQ(rig.ctrl.records.ofAddress(1).position, 18.0);
+    EXPECT_EQ(rig.view.texts[PositionEdit], "18");
+    EXPECT_EQ(rig.position(1), 3 * (21 - 9));
+}
+
+TEST_F(RunFixture, DelayHoldsTheNextStepAndDoneCountShowsAtOnce)
+{
+    addStep(1, 10, 0, 19, 500);
+    addStep(2, 10, 0, 19, 500);
+    rig.bus.setTimeScale(0);  // instant moves
+    rig.press(RunButton);
+    rig.advance(5);
+    ASSERT_EQ(frames().size(), 4u);  // the first step, its end reported
+    const std::int64_t ended = replyTime(1, 'k');
+    ASSERT_GE(ended, 0);
+    rig.advance(490);
+    EXPECT_EQ(frames().size(), 4u);
+    EXPECT_EQ(rig.view.texts[DoneEdit], "0");
+    rig.advance(100);
+    ASSERT_GE(frames().size(), 5u);
+    EXPECT_EQ(timeOf(D(2, 0)), ended + 500);
+    EXPECT_EQ(rig.view.texts[DoneEdit], "1");
+}
+
+TEST_F(RunFixture, NegativeDelayFromAFileCountsAsNone)
+{
+    put(1, 0, 19, 21, -100);
+    put(2, 0, 19, 21);
+    rig.ctrl.panel.totalCount = 2;
+    rig.bus.setTimeScale(0);
+    rig.press(RunButton);
+    rig.advance(5);
+    EXPECT_EQ(timeOf(D(2, 0)), replyTime(1, 'k'));  // right after @1's end of move
+    EXPECT_EQ(rig.view.messages, Lines{"方案执行完毕!"});
+}
+
+TEST_F(RunFixture, EventsDuringThePauseWaitBehindIt)
+{
+    addStep(1, 10, 0, 19, 300);
+    addStep(1, 20);
+    rig.bus.setTimeScale(0);
+    rig.press(RunButton);
+    rig.advance(5);
+    // The operator presses Run again during the pause: it comes after it.
+    rig.press(RunButton);
+    EXPECT_EQ(frames().size(), 4u);
+    rig.advance(400);
+    const Lines f = frames();
+    ASSERT_GE(f.size(), 6u);
+    EXPECT_EQ(f[4], P(1, 41));  // the second step went first
+}
+
+// ---- Run's checks
+
+struct RefuseCase {
+    const char* name;
+    RunMode mode;
+    std::vector<std::array<int, 3>> steps;  // address, direction, speed index
+    std::string message;
+};
+
+class RunRefusal : public RunFixture, public ::testing::WithParamInterface<RefuseCase> {};
+
+TEST_P(RunRefusal, SendsNothingAndKeepsThePanel)
+{
+    const RefuseCase& c = GetParam();
+    mode(c.mode);
+    for (const auto& s : c.steps) put(s[0], s[1], s[2], 21);
+    rig.view.enable(AddButton, true);
+    rig.press(RunButton);
+    EXPECT_EQ(rig.view.messages, Lines{c.message});
+    EXPECT_TRUE(frames().empty());
+    EXPECT_FALSE(engine().running());
+    EXPECT_TRUE(rig.view.on(AddButton));
+    EXPECT_FALSE(rig.clock.running(RunTimerId));
+    EXPECT_EQ(rig.ctrl.program.count(), c.steps.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, RunRefusal,
+    ::testing::Values(RefuseCase{"Empty", RunMode::Sequential, {}, "没有方案"},
+                      RefuseCase{"Sync2Odd",
+                                 RunMode::Sync2,
+                                 {{1, 0, 19}, {2, 0, 19}, {1, 0, 19}},
+                                 "两维同步时，加载的方案数量有错！"},
+                      RefuseCase{"Sync3Four",
+                                 RunMode::Sync3,
+                                 {{1, 0, 19}, {2, 0, 19}, {3, 0, 19}, {1, 0, 19}},
+                                 "三维同步时，加载的方案数量有错！"},
+                      RefuseCase{"Sync4Two",
+                                 RunMode::Sync4,
+                                 {{1, 0, 19}, {2, 0, 19}},
+                                 "四维同步时，加载的方案数量有错！"},
+                      RefuseCase{"AddressZero",
+                                 RunMode::Sequential,
+                                 {{1, 0, 19}, {0, 0, 19}},
+                                 "方案第2步的控制器地址无效（应为@1～@F），方案不能运行！"},
+                      RefuseCase{"AddressSixteen",
+                                 RunMode::Sequential,
+                                 {{16, 0, 19}},
+                                 "方案第1步的控制器地址无效（应为@1～@F），方案不能运行！"},
+                      RefuseCase{"DirectionTwo",
+                                 RunMode::Sequential,
+                                 {{1, 0, 19}, {1, 0, 19}, {1, 2, 19}},
+                                 "方案第3步的方向无效（应为REMOTE或LOCAL），方案不能运行！"},
+                      RefuseCase{"SpeedZero",
+                                 RunMode::Sequential,
+                                 {{1, 0, 0}},
+                                 "方案第1步的速度无效（应为1～19），方案不能运行！"},
+                      RefuseCase{"SpeedTwenty",
+                                 RunMode::Sequential,
+                                 {{1, 0, 20}},
+                                 "方案第1步的速度无效（应为1～19），方案不能运行！"},
+                      RefuseCase{"Sync2SameAddressTwice",
+                                 RunMode::Sync2,
+                                 {{1, 0, 19}, {2, 0, 19}, {2, 0, 19}, {2, 0, 19}},
+                                 "方案第4步所在的同步组应为@1～@2各一条指令，方案停止运行！"},
+                      RefuseCase{"Sync3OutsideGroup",
+                                 RunMode::Sync3,
+                                 {{1, 0, 19}, {4, 0, 19}, {2, 0, 19}},
+                                 "方案第2步所在的同步组应为@1～@3各一条指令，方案停止运行！"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Synchronized groups
+
+TEST_F(RunFixture, Sync2ArmsEachMemberThenStartsThemAllAfter10ms)
+{
+    mode(RunMode::Sync2);
+    addStep(1, 10);
+    addStep(2, 20);
+    addStep(1, 30);
+    addStep(2, 20);
+    rig.press(RunButton);
+    EXPECT_TRUE(rig.clock.running(RunTimerId));
+    EXPECT_EQ(rig.clock.period(RunTimerId), 100);
+    rig.advance(50);
+    const Lines first{D(1, 0), S(1, 19), P(1, 21), GF(1), D(2, 0), S(2, 19), P(2, 41), GF(2), G(0)};
+    ASSERT_EQ(frames(), first);
+    // The start to all goes 10 ms after @2 acknowledged its arming.
+    EXPECT_EQ(timeOf(G(0)), replyTime(2, 'G') + 10);
+    // Arming is noted, the start to all is dumped before it goes.
+    const std::string armingTrace = "SendGoFlag()#02 G 00 01 00 00 00 \r\n" + G(0) + " \r\n";
+    EXPECT_NE(rig.ctrl.log.trace().find(armingTrace), std::string::npos) << rig.ctrl.log.trace();
+    EXPECT_EQ(rig.ctrl.progState.currentStep, 1u);
+
+    // Both moves end (41 pulses at 23697/s: 2 ms); the next tick starts the second group.
+    rig.advance(100);
+    EXPECT_EQ(rig.ctrl.progState.currentStep, 3u);
+    EXPECT_EQ(rig.view.texts[DoneEdit], "2");
+    Lines all = first;
+    for (const auto& f : {P(1, 61), GF(1), GF(2), G(0)}) all.push_back(f);
+    EXPECT_EQ(frames(), all);
+
+    rig.advance(100);
+    EXPECT_EQ(rig.view.messages, Lines{"方案执行完毕!"});
+    EXPECT_TRUE(rig.ctrl.program.empty());
+    EXPECT_FALSE(rig.clock.running(RunTimerId));
+    EXPECT_EQ(rig.position(1), 21 + 61);
+    EXPECT_EQ(rig.position(2), 41 + 41);
+    EXPECT_DOUBLE_EQ(rig.ctrl.records.ofAddress(1).position, 40.0);
+    EXPECT_DOUBLE_EQ(rig.ctrl.records.ofAddress(2).position, 40.0);
+    for (int id : {RunButton, DeleteButton, ClearButton, JogButton, DelayEdit})
+        EXPECT_FALSE(rig.view.on(id)) << id;
+    for (int id : {AddButton, ScanButton}) EXPECT_TRUE(rig.view.on(id)) << id;
+    EXPECT_TRUE(rig.view.checked[AutoSequenceCheck]);
+}
+
+// Durations from the pulses last sent and the speed table: at speed index 1
+// (1174 pulses/s), 1174 pulses are 1 s, 2348 pulses 2 s.
+struct TimeoutCase {
+    const char* name;
+    RunMode mode;
+    std::vector<std::uint32_t> pulses;  // one step per address @1..@N
+    std::uint32_t timeoutMs;
+};
+
+class SyncTimeout : public RunFixture, public ::testing::WithParamInterface<TimeoutCase> {};
+
+TEST_P(SyncTimeout, IsThreeTimesTheLongestMoveAtLeastFiveSeconds)
+{
+    const TimeoutCase& c = GetParam();
+    mode(c.mode);
+    for (std::size_t i = 0; i < c.pulses.size(); ++i)
+        put(static_cast<int>(i + 1), 0, 1, c.pulses[i]);
+    rig.press(RunButton);
+    rig.advance(50);  // started, before the first tick
+    ASSERT_TRUE(engine().syncWatch());
+    EXPECT_EQ(engine().syncTimeoutMs(), c.timeoutMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Durations, SyncTimeout,
+    ::testing::Values(TimeoutCase{"Sync2OneAndTwo", RunMode::Sync2, {1174, 2348}, 6000},
+                      TimeoutCase{"Sync2None", RunMode::Sync2, {1, 1173}, 5000},
+                      TimeoutCase{"Sync3OneAndTwo", RunMode::Sync3, {1174, 2348, 1}, 12000},
+                      TimeoutCase{"Sync3None", RunMode::Sync3, {1, 1, 1}, 10000},
+                      TimeoutCase{"Sync4TenSeconds", RunMode::Sync4, {11740, 1, 1, 1}, 60000},
+                      // A count above 2^31 reads as negative: the floor of 5 s holds.
+                      TimeoutCase{"Sync3NegativeCount", RunMode::Sync3, {0x80000000u, 1, 1}, 10000},
+                      // Weeks of travel: the time-out stays within the tick count's range.
+                      TimeoutCase{"Sync3Huge", RunMode::Sync3, {0x7FFFFFFFu, 1, 1}, 0xFFFFFFFFu}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunFixture, SilentControllerTimesOutAndTheProgramStays)
+{
+    mode(RunMode::Sync2);
+    addStep(1, 10);
+    addStep(2, 10);
+    rig.bus.silence(2, "k");  // @2 moves but never reports the end
+    std::int64_t shownAt = -1;
+    rig.view.onMessage = [&](const std::string&) { shownAt = rig.clock.now(); };
+    rig.press(RunButton);
+    rig.advance(6000);
+    EXPECT_EQ(rig.view.messages, Lines{"控制器@2超时！"});
+    const std::int64_t started = timeOf(G(0));
+    EXPECT_GE(shownAt, started + 5000);
+    EXPECT_LT(shownAt, started + 5100);
+    EXPECT_EQ(rig.ctrl.program.count(), 2u);
+    EXPECT_FALSE(engine().running());
+    EXPECT_FALSE(rig.clock.running(RunTimerId));
+    EXPECT_EQ(rig.ctrl.link.activeOperation, Operation::Idle);
+    EXPECT_EQ(rig.ctrl.progState.currentStep, 0u);
+    for (int id : {AddButton, RunButton, ScanButton}) EXPECT_TRUE(rig.view.on(id)) << id;
+    EXPECT_FALSE(rig.view.on(JogButton));
+
+    // It can run again; the late replies of the first run change nothing.
+    rig.bus.speak(2);
+    const std::size_t before = frames().size();
+    rig.press(RunButton);
+    rig.advance(500);
+    EXPECT_GT(frames().size(), before);
+    EXPECT_EQ(rig.view.lastMessage(), "方案执行完毕!");
+}
+
+TEST_F(RunFixture, TimeOutNamesEverySilentAddress)
+{
+    mode(RunMode::Sync3);
+    for (int a : {3, 1, 2}) addStep(a, 10);
+    rig.bus.silence(1, "k");
+    rig.bus.silence(3, "k");
+    rig.press(RunButton);
+    rig.advance(11000);
+    EXPECT_EQ(rig.view.messages, Lines{"控制器@1超时！@3超时！"});
+}
+
+TEST_F(RunFixture, GroupBrokenDuringTheRunStopsIt)
+{
+    mode(RunMode::Sync2);
+    addStep(1, 10);
+    addStep(2, 10);
+    rig.press(RunButton);
+    // The program changes under the run: the group now names @1 twice.
+    rig.ctrl.program.mutableSteps()[1].address = 1;
+    rig.advance(500);
+    EXPECT_EQ(rig.view.messages,
+              Lines{"方案第2步所在的同步组应为@1～@2各一条指令，方案停止运行！"});
+    EXPECT_EQ(timeOf(G(0)), -1);
+    EXPECT_FALSE(engine().running());
+    EXPECT_FALSE(rig.clock.running(RunTimerId));
+    EXPECT_EQ(rig.ctrl.link.activeOperation, Operation::Idle);
+}
+
+// ---- Replies outside a run, and the ways a run ends early
+
+TEST_F(RunFixture, EndOfMoveWithoutARunChangesNothing)
+{
+    addStep(1, 10);
+    addStep(2, 10);
+    rig.ctrl.link.currentAddress = 1;
+    // @1 moved by its own keys and reports the end of its move.
+    rig.receive({0xA4, 0x00, 0x23, 0x01, 0x6B, 0x6F, 0x00, 0x00, 0x00, 0x00});
+    EXPECT_EQ(rig.ctrl.log.text(),
+              "@01 D00 S13 P00 15 00 00 00 T0\r\n@02 D00 S13 P00 15 00 00 00 T0\r\n"
+              "#01 ok 00 00 00 00 \r\n");
+    EXPECT_TRUE(frames().empty());
+    EXPECT_EQ(rig.ctrl.progState.currentStep, 0u);
+    EXPECT_EQ(rig.ctrl.records.ofAddress(1).position, 0.0);
+    // Late acknowledgements do not set it going either.
+    rig.receive({0xA4, 0x00, 0x23, 0x01, 0x44, 0x00, 0x00, 0x00, 0x00, 0x00});
+    rig.receive({0xA4, 0x00, 0x23, 0x01, 0x50, 0x00, 0x15, 0x00, 0x00, 0x00});
+    EXPECT_TRUE(frames().empty());
+}
+
+TEST_F(RunFixture, RestartNoticeEndsTheRunAndKeepsTheProgram)
+{
+    addStep(1, 2000, 0, 1);  // 4001 pulses at 1174/s: over 3 s
+    addStep(1, 10);
+    rig.press(RunButton);
+    rig.advance(1000);
+    rig.bus.powerCycle(1);
+    rig.advance(100);
+    EXPECT_EQ(rig.view.messages, Lines{"控制器重启!"});
+    EXPECT_FALSE(engine().running());
+    EXPECT_EQ(rig.ctrl.program.count(), 2u);
+    EXPECT_EQ(rig.ctrl.link.activeOperation, Operation::Idle);
+    EXPECT_TRUE(rig.view.on(RunButton));
+    rig.advance(5000);
+    EXPECT_EQ(frames().size(), 4u);  // nothing more went out
+}
+
+// A controller that restarted has lost its settings: a later step to it sends
+// them again instead of trusting what it acknowledged before.
+TEST_F(RunFixture, RestartedControllerGetsEverySettingAgain)
+{
+    for (bool restarted : {false, true}) {
+        SCOPED_TRACE(restarted);
+        rig.bus.setTimeScale(0);
+        addStep(1, 10);
+        addStep(1, 10);
+        rig.press(RunButton);
+        rig.advance(50);
+        ASSERT_EQ(rig.view.lastMessage(), "方案执行完毕!");
+        if (restarted) {
+            rig.bus.powerCycle(1);
+            rig.advance(50);
+            ASSERT_EQ(rig.view.lastMessage(), "控制器重启!");
+        }
+        sent.clear();
+        addStep(2, 10);
+        addStep(1, 10);
+        rig.press(RunButton);
+        rig.advance(50);
+        const Lines later = restarted ? Lines{D(1, 0), S(1, 19), P(1, 21), G(1)} : Lines{G(1)};
+        const Lines f = frames();
+        ASSERT_GE(f.size(), 4u);
+        EXPECT_EQ(Lines(f.begin() + 4, f.end()), later);
+    }
+}
+
+TEST_F(RunFixture, DisconnectEndsTheRun)
+{
+    addStep(1, 2000, 0, 1);
+    rig.press(RunButton);
+    rig.advance(100);
+    ASSERT_TRUE(engine().running());
+    rig.press(ConnectButton);
+    EXPECT_FALSE(engine().running());
+    EXPECT_FALSE(engine().sent(1).valid);
+}
+
+}  // namespace
+}  // namespace kvt::test

@@ -1,0 +1,184 @@
+// Jog, stage reset, display zero and the motorized aperture's position.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "rig/sim_rig.h"
+
+namespace kvt::test {
+namespace {
+
+// @1 read and shown as a translation stage at 0.001 mm.
+class Jog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        rig.connect();
+        rig.ctrl.records.ofAddress(1).stageType = StageKvtA;
+        rig.choose(AddressList, 0);
+        rig.advance(100);
+        rig.view.messages.clear();
+    }
+    SimRig rig;
+};
+
+TEST_F(Jog, CyclesRunIdenticalStepsAndReturnToOne)
+{
+    rig.type(TravelEdit, "1");
+    rig.type(CyclesEdit, "3");
+    rig.press(JogButton);
+    EXPECT_EQ(rig.ctrl.link.activeOperation, Operation::RunningProgram);
+    ASSERT_EQ(rig.ctrl.program.count(), 3u);
+    for (const ProgramStep& s : rig.ctrl.program.steps()) EXPECT_EQ(s.pulseValue(), 2000u);
+    EXPECT_EQ(rig.ctrl.panel.cycles, 1);
+    EXPECT_EQ(rig.view.texts[CyclesEdit], "1");
+
+    rig.advance(20000);
+    EXPECT_EQ(rig.position(1), 3 * 2000);
+    EXPECT_EQ(rig.view.messages, std::vector<std::string>{"方案执行完毕!"});
+    EXPECT_DOUBLE_EQ(rig.ctrl.records.ofAddress(1).position, 3.0);
+    EXPECT_EQ(rig.ctrl.link.activeOperation, Operation::Idle);
+}
+
+TEST_F(Jog, ReplacesALoadedProgram)
+{
+    for (int i = 0; i < 5; ++i) rig.press(AddButton);
+    ASSERT_EQ(rig.ctrl.program.count(), 5u);
+    rig.press(JogButton);
+    EXPECT_EQ(rig.ctrl.program.count(), 1u);
+    EXPECT_EQ(rig.ctrl.panel.totalCount, 1);
+    rig.advance(20000);
+    EXPECT_EQ(rig.position(1), 20000);
+    EXPECT_TRUE(rig.ctrl.program.empty());
+}
+
+TEST_F(Jog, NeedsAStageTypeAndAResolution)
+{
+    rig.view.select(StageTypeList, -1);
+    rig.press(JogButton);
+    EXPECT_EQ(rig.view.lastMessage(), "\"请选择电动台的分辨率。\"");
+    EXPECT_TRUE(rig.ctrl.program.empty());
+    EXPECT_EQ(rig.ctrl.link.activeOperation, Operation::Idle);
+}
+
+TEST_F(Jog, ThatCannotStartLeavesTheLinkFree)
+{
+    rig.type(TravelEdit, "2147483647");
+    rig.press(JogButton);
+    EXPECT_EQ(rig.view.messages, std::vector<std::string>{"Error:The travel is too long!"});
+    EXPECT_EQ(rig.ctrl.link.activeOperation, Operation::Idle);
+    rig.choose(AddressList, 1);  // an unread address is read, not refused
+    EXPECT_EQ(rig.ctrl.link.activeOperation, Operation::ReadingParameters);
+}
+
+TEST_F(Jog, StageResetDrivesTowardsHome)
+{
+    rig.press(StageResetButton);
+    ASSERT_EQ(rig.ctrl.program.count(), 1u);
+    const ProgramStep& s = rig.ctrl.program.steps()[0];
+    // 2000 / 0.001f lies just below 2000000 and is cut, no 1 added.
+    EXPECT_EQ(s.pulseValue(), 1999999u);
+    EXPECT_EQ(s.direction, 1);
+    EXPECT_EQ(s.address, 1);
+    EXPECT_EQ(s.speedIndex, rig.ctrl.panel.speedIndex);
+    EXPECT_EQ(s.signedTravel, 10.0);
+    EXPECT_EQ(rig.frames().back(), "11 11 40 01 44 00 01 00 00 00");
+}
+
+TEST(StageReset, ResolutionThatIsNoPositiveNumberAppendsNothing)
+{
+    for (float res : {0.0f, -0.001f, std::numeric_limits<float>::infinity(),
+                      std::numeric_limits<float>::quiet_NaN()}) {
+        SCOPED_TRACE(res);
+        Rig rig;
+        rig.connect();
+        rig.ctrl.panel.stepResolution = res;
+        rig.press(StageResetButton);
+        EXPECT_EQ(rig.view.messages, std::vector<std::string>{"请输入电动台的分辨率。例如0.001。"});
+        EXPECT_TRUE(rig.ctrl.program.empty());
+        EXPECT_TRUE(rig.port.writes.empty());
+    }
+}
+
+TEST(DisplayZero, NeedsAnAddressAndSendsNothing)
+{
+    Rig rig;
+    rig.connect();
+    rig.press(ZeroButton);
+    EXPECT_EQ(rig.view.messages, std::vector<std::string>{"请选择维度"});
+
+    rig.ctrl.records.ofAddress(2).deviceAddressCode = 1;
+    rig.ctrl.records.ofAddress(2).position = 7.5;
+    rig.choose(AddressList, 1);
+    EXPECT_EQ(rig.view.texts[PositionEdit], "7.5");
+    rig.press(ZeroButton);
+    EXPECT_EQ(rig.ctrl.records.ofAddress(2).position, 0.0);
+    EXPECT_EQ(rig.view.texts[PositionEdit], "0");
+    EXPECT_TRUE(rig.port.writes.empty());
+}
+
+class Aperture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        rig.connect();
+        rig.view.select(AddressList, 0);
+        rig.ctrl.link.currentAddress = 1;
+    }
+    void replyM(std::uint8_t d4, std::uint8_t d5, std::uint8_t d6, std::uint8_t d7)
+    {
+        rig.receive({0xA4, 0x00, 0x23, 0x01, 'M', 0x08, d4, d5, d6, d7});
+    }
+    Rig rig;
+};
+
+TEST_F(Aperture, DiameterFromTheReply)
+{
+    replyM(0x40, 0x1F, 0x00, 0x00);
+    EXPECT_EQ(rig.ctrl.records.ofAddress(1).position, 25.0);
+    EXPECT_EQ(rig.ctrl.panel.positionField, 25.0);
+    EXPECT_EQ(rig.view.texts[PositionEdit], "25");
+    replyM(0x01, 0x00, 0x00, 0x01);  // the highest byte counts 16777216
+    EXPECT_DOUBLE_EQ(rig.ctrl.records.ofAddress(1).position, 16777217 * 0.003125);
+}
+
+TEST_F(Aperture, ReplyWithoutSelectionOnlyTellsTheOperator)
+{
+    rig.view.select(AddressList, -1);
+    replyM(0x40, 0x1F, 0x00, 0x00);
+    EXPECT_EQ(rig.view.messages, std::vector<std::string>{"请选择维度"});
+    EXPECT_EQ(rig.ctrl.records.ofAddress(1).position, 0.0);
+}
+
+TEST_F(Aperture, QueryOnlyOnTheApertureRow)
+{
+    rig.view.select(StageTypeList, StageKvtD);
+    rig.press(ApertureButton);
+    EXPECT_TRUE(rig.port.writes.empty());
+    rig.view.select(StageTypeList, StageKvt8820);
+    rig.press(ApertureButton);
+    EXPECT_EQ(rig.frames(), std::vector<std::string>{"11 11 40 01 4D 08 00 00 00 00"});
+}
+
+TEST(ApertureMove, EndOfMoveQueriesTheDiameter)
+{
+    SimRig rig({{1, 8820, 20.0}});
+    rig.connect();
+    rig.ctrl.records.ofAddress(1).stageType = StageKvt8820;
+    rig.choose(AddressList, 0);
+    rig.advance(100);
+    rig.type(TravelEdit, "1");
+    rig.press(JogButton);
+    rig.advance(20000);
+    // The 'm' end of move asks for the position; the 'M' reply sets it.
+    const auto frames = rig.frames();
+    ASSERT_GE(frames.size(), 2u);
+    EXPECT_EQ(frames.back(), "11 11 40 01 4D 08 00 00 00 00");
+    const double expected = rig.controller(1).apertureCount() * 0.003125;
+    EXPECT_DOUBLE_EQ(rig.ctrl.records.ofAddress(1).position, expected);
+    EXPECT_NE(expected, 20.0);
+}
+
+}  // namespace
+}  // namespace kvt::test

@@ -1,0 +1,104 @@
+// The pulse dialog and its reply-driven chain on the simulated bus.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "panel/texts.h"
+#include "rig/sim_rig.h"
+
+namespace kvt::test {
+namespace {
+
+class PulseOut : public ::testing::Test {
+protected:
+    PulseOut() : rig({{3, 7310}}) {}
+    void SetUp() override
+    {
+        rig.ctrl.pulseDialog.setView(&dlg);
+        rig.connect();
+        rig.choose(AddressList, 2);
+        rig.advance(300);
+    }
+    void allowPulses(bool on) { rig.ctrl.paramDialog.workingParameters.pulseOutput = on ? 1 : 0; }
+    // Opens the dialog with 1066; `operate` runs while it shows.
+    bool open(const std::function<void()>& operate = {})
+    {
+        bool shown = false;
+        rig.view.dialogs[PulseDialog] = [&] {
+            shown = true;
+            if (operate) operate();
+            return false;
+        };
+        rig.press(PulseButton);
+        return shown;
+    }
+
+    SimRig rig;
+    FakeView dlg;
+};
+
+TEST_F(PulseOut, DefaultsAndTheThreeFrameChain)
+{
+    allowPulses(true);
+    const std::size_t before = rig.port.writes.size();
+    EXPECT_TRUE(open([this] {
+        EXPECT_EQ(dlg.texts[PulseHighEdit], "500");
+        EXPECT_EQ(dlg.texts[PulseLowEdit], "500");
+        EXPECT_EQ(dlg.texts[PulseCountEdit], "20");
+        rig.ctrl.pulseDialog.onCommand(PulseStartButton);
+        EXPECT_EQ(dlg.lastMessage(), text(TxtPulseRunning));
+    }));
+    rig.advance(300);
+    const auto all = rig.frames();
+    EXPECT_EQ(
+        std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()),
+        (std::vector<std::string>{"11 11 40 03 48 00 F4 01 00 00", "11 11 40 03 4C 00 F4 01 00 00",
+                                  "11 11 40 03 4F 00 14 00 00 00"}));
+    EXPECT_EQ(rig.controller(3).pulseOutputCount(), 20);
+    EXPECT_EQ(rig.controller(3).pulseLowMs(), 500);
+}
+
+TEST_F(PulseOut, ValuesOutsideTheirRangeSendNothing)
+{
+    allowPulses(true);
+    struct Case {
+        int ctl;
+        const char* typed;
+        const char* message;
+    };
+    const Case cases[] = {
+        {PulseLowEdit, "0", "“请填入一个在1和60000之间的整数。”"},
+        {PulseHighEdit, "60001", "“请填入一个在1和60000之间的整数。”"},
+        {PulseCountEdit, "1000001", "“请填入一个在1和1000000之间的整数。”"},
+    };
+    const std::size_t before = rig.port.writes.size();
+    for (const Case& c : cases) {
+        open([&] {
+            dlg.type(c.ctl, c.typed);
+            rig.ctrl.pulseDialog.onCommand(PulseStartButton);
+            EXPECT_EQ(dlg.lastMessage(), c.message);
+            EXPECT_EQ(dlg.focus, c.ctl);
+            rig.ctrl.pulseDialog.onCommand(PulseDefaultsButton);
+        });
+    }
+    rig.advance(300);
+    EXPECT_EQ(rig.port.writes.size(), before);
+}
+
+TEST_F(PulseOut, NotAllowedRefusesEveryTime)
+{
+    allowPulses(false);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(open());
+        EXPECT_EQ(rig.view.lastMessage(), text(TxtPulseNotAllowed));
+    }
+    EXPECT_EQ(rig.ctrl.pulseDialog.pulseNumber, 0);
+}
+
+TEST_F(PulseOut, TargetFollowsTheReadAddress)
+{
+    EXPECT_EQ(rig.ctrl.pulseDialog.targetAddress(), 3);
+}
+
+}  // namespace
+}  // namespace kvt::test

@@ -1,0 +1,148 @@
+// The simulated bus behind the serial-port seam on the virtual clock, and
+// the core's handling of a port that vanishes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "link/frame.h"
+#include "rig/sim_rig.h"
+
+namespace kvt::test {
+namespace {
+
+TEST(SimRigLine, FramesAreRecordedAndRepliesArrive)
+{
+    SimRig rig;
+    rig.connect();
+    rig.send(readRegisters(1, 0, 4));
+    EXPECT_TRUE(rig.arrivals.empty());  // nothing comes back inside the write
+    rig.advance(0);
+    EXPECT_EQ(rig.frames(), std::vector<std::string>{"11 11 40 01 52 00 04 00 00 00"});
+    ASSERT_EQ(rig.arrivals.size(), 1u);
+    EXPECT_EQ(hex(rig.arrivals[0].bytes), "A4 00 23 01 52 01 00 00 14 00");
+    EXPECT_EQ(rig.arrivals[0].ms, 0);
+}
+
+TEST(SimRigLine, AClosedPortHearsNothing)
+{
+    SimRig rig;
+    rig.start();
+    rig.bus.powerCycle(3);
+    rig.advance(10);
+    rig.view.select(PortList, 0);
+    rig.press(ConnectButton);
+    rig.advance(10);
+    EXPECT_TRUE(rig.arrivals.empty());
+    rig.bus.powerCycle(3);
+    rig.advance(0);
+    EXPECT_EQ(hex(rig.received()), "A4 00 23 03 6B 6F EF 00 00 00");
+}
+
+TEST(SimRigLine, PacedReplyTakesTwentyByteTimes)
+{
+    SimRig rig;
+    rig.bus.setPacing(true);
+    rig.connect();
+    rig.advance(5);
+    rig.send(setDirection(2, 1));
+    rig.advance(100);
+    ASSERT_EQ(rig.arrivals.size(), 10u);
+    // Ten bytes in, ten bytes out, 1.0417 ms each: the last lands 20.8 ms after the write.
+    EXPECT_EQ(rig.arrivals.back().ms, 5 + 21);
+    EXPECT_EQ(hex(rig.received()), "A4 00 23 02 44 00 01 00 00 00");
+}
+
+TEST(SimRigMove, LastsPulsesOverRateOnTheVirtualClock)
+{
+    const struct {
+        std::uint8_t speed;
+        std::int32_t pulses;
+    } moves[] = {{1, 1174}, {10, 10000}, {13, 54321}, {19, 123457}, {5, 1}};
+    for (const auto& m : moves) {
+        SimRig rig;
+        rig.connect();
+        rig.advance(3);
+        rig.send(setSpeed(1, m.speed));
+        const auto v = static_cast<std::uint32_t>(m.pulses);
+        rig.send(
+            setPulses(1, {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+                          static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)}));
+        rig.advance(7);
+        const std::int64_t start = rig.clock.now();
+        rig.send(go(1));
+        rig.advance(200000);
+        ASSERT_FALSE(rig.arrivals.empty());
+        const auto& end = rig.arrivals.back();
+        EXPECT_EQ(hex(end.bytes), "A4 00 23 01 6B 6F 00 00 00 00");
+        const double expected = 1000.0 * m.pulses / sim::pulseRate(m.speed);
+        EXPECT_LE(std::abs(static_cast<double>(end.ms - start) - expected), 1.0)
+            << "speed " << int(m.speed) << " pulses " << m.pulses;
+        EXPECT_EQ(rig.position(1), m.pulses);
+    }
+}
+
+struct PortLost : ::testing::Test {
+    SimRig rig;
+    void SetUp() override
+    {
+        rig.connect();
+        for (int i = 0; i < 3; ++i)
+            rig.ctrl.program.append(ProgramStep{1, 0, 10, {1, 0, 0, 0}, 0, 1.0});
+        rig.ctrl.panel.totalCount = 3;
+        rig.ctrl.log.replace("#01 D 00 01 00 00 00 \r\n", 1);
+        rig.view.messages.clear();
+    }
+};
+
+TEST_F(PortLost, ShowsThePortsTextClosesTheLinkAndKeepsProgramAndLog)
+{
+    rig.bus.vanish("The device has been removed.");
+    EXPECT_EQ(rig.view.messages, std::vector<std::string>{"The device has been removed."});
+    EXPECT_FALSE(rig.ctrl.link.linkOpen);
+    EXPECT_FALSE(rig.port.isOpen());
+    EXPECT_EQ(rig.view.texts[ConnectButton], "Connect");
+    EXPECT_TRUE(rig.view.on(PortList));
+    for (int id : {ScanButton, JogButton, AddButton, RunButton, DeleteButton, ClearButton})
+        EXPECT_FALSE(rig.view.on(id)) << id;
+    EXPECT_EQ(rig.ctrl.program.count(), 3u);
+    EXPECT_EQ(rig.ctrl.panel.totalCount, 3);
+    EXPECT_EQ(rig.ctrl.log.text(), "#01 D 00 01 00 00 00 \r\n");
+
+    // A send now meets the closed port; Connect opens it again and the bus answers.
+    rig.send(readRegisters(1, 0, 1));
+    EXPECT_EQ(rig.view.lastMessage(), "The port is not open.");
+    rig.press(ConnectButton);
+    EXPECT_TRUE(rig.ctrl.link.linkOpen);
+    rig.send(readRegisters(1, 0, 1));
+    rig.advance(0);
+    EXPECT_EQ(hex(rig.received()), "A4 00 23 01 52 01 00 00 00 00");
+}
+
+TEST_F(PortLost, EndsAScanThatWouldProbeAPortThatIsGone)
+{
+    rig.ctrl.link.activeOperation = Operation::Scanning;
+    rig.clock.startTimer(ScanTimerId, 250);
+    rig.view.showModeless(ScanWaitDialog, true);
+    rig.bus.vanish("gone");
+    EXPECT_FALSE(rig.clock.running(ScanTimerId));
+    EXPECT_EQ(rig.view.modeless.count(ScanWaitDialog), 0u);
+    EXPECT_EQ(rig.ctrl.link.activeOperation, Operation::Idle);
+    rig.advance(2000);
+    EXPECT_EQ(rig.view.messages, std::vector<std::string>{"gone"});
+}
+
+TEST_F(PortLost, WaitsBehindAPause)
+{
+    bool resumed = false;
+    rig.ctrl.guarded([&] { rig.ctrl.pause(50, [&] { resumed = true; }); });
+    rig.bus.vanish("gone");
+    EXPECT_TRUE(rig.view.messages.empty());
+    EXPECT_TRUE(rig.ctrl.link.linkOpen);
+    rig.advance(50);
+    EXPECT_TRUE(resumed);
+    EXPECT_EQ(rig.view.messages, std::vector<std::string>{"gone"});
+    EXPECT_FALSE(rig.ctrl.link.linkOpen);
+}
+
+}  // namespace
+}  // namespace kvt::test
