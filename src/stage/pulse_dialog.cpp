@@ -44,6 +44,12 @@ bool PulseSetDialog::output()
     if (!readField(PulseHighEdit, highMs, 1, 60000)) return false;
     if (!readField(PulseLowEdit, lowMs, 1, 60000)) return false;
     if (!readField(PulseCountEdit, pulseNumber, 1, 1000000)) return false;
+    // Address 0 would make every controller on the line emit pulses: a target
+    // taken from a controller that reported a strange bus address is refused.
+    if (targetAddress_ < 1 || targetAddress_ > 15) {
+        view_->message(text(TxtBadAddress));
+        return false;
+    }
     if (send) send(pulseHighTime(static_cast<std::uint8_t>(targetAddress_), highMs));
     view_->message(text(TxtPulseRunning));
     return true;

@@ -100,5 +100,20 @@ TEST_F(PulseOut, TargetFollowsTheReadAddress)
     EXPECT_EQ(rig.ctrl.pulseDialog.targetAddress(), 3);
 }
 
+TEST_F(PulseOut, ATargetOutsideTheBusIsNeverSent)
+{
+    allowPulses(true);
+    const std::size_t before = rig.port.writes.size();
+    for (int target : {0, 16}) {
+        EXPECT_TRUE(open([this, target] {
+            rig.ctrl.pulseDialog.setTargetAddress(target);
+            rig.ctrl.pulseDialog.onCommand(PulseStartButton);
+            EXPECT_EQ(dlg.lastMessage(), text(TxtBadAddress));
+        }));
+    }
+    rig.advance(300);
+    EXPECT_EQ(rig.port.writes.size(), before);
+}
+
 }  // namespace
 }  // namespace kvt::test
