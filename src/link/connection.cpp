@@ -61,10 +61,20 @@ void Connection::disconnect()
     c_.view.enable(PortList, true);
     c_.panel.panelDisable();
     c_.engine.onLinkClosed();
+    stopScan();
     c_.emptyProgram();
     c_.log.replace("", 0);
     c_.panel.panelDisable();
     c_.panel.refreshPanel();
+}
+
+void Connection::stopScan()
+{
+    // A scan would go on probing a closed port, one error box per tick.
+    if (c_.link.activeOperation != Operation::Scanning) return;
+    c_.clock.stopTimer(ScanTimerId);
+    c_.view.showModeless(ScanWaitDialog, false);
+    c_.link.activeOperation = Operation::Idle;
 }
 
 void Connection::onPortLost(const std::string& text)
@@ -80,12 +90,7 @@ void Connection::onPortLost(const std::string& text)
     c_.view.enable(PortList, true);
     c_.panel.panelDisable();
     c_.engine.onLinkClosed();
-    if (c_.link.activeOperation == Operation::Scanning) {
-        // A scan would go on probing a port that is gone.
-        c_.clock.stopTimer(ScanTimerId);
-        c_.view.showModeless(ScanWaitDialog, false);
-        c_.link.activeOperation = Operation::Idle;
-    }
+    stopScan();
     c_.message(text);
 }
 

@@ -24,6 +24,7 @@ public:
 private:
     void connect();
     void disconnect();
+    void stopScan();
     StageCtrl& c_;
     std::vector<std::string> listed_;
 };

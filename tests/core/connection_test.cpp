@@ -96,6 +96,22 @@ TEST(Disconnect, ClosesEmptiesProgramAndLog)
         EXPECT_FALSE(rig.view.on(id)) << id;
 }
 
+TEST(Disconnect, DuringAScanStopsProbing)
+{
+    Rig rig;
+    rig.connect();
+    rig.press(ScanButton);
+    rig.advance(600);
+    const std::size_t sent = rig.port.writes.size();
+    ASSERT_GT(sent, 0u);
+    rig.press(ConnectButton);
+    rig.advance(5000);
+    EXPECT_EQ(rig.port.writes.size(), sent);
+    EXPECT_TRUE(rig.view.messages.empty());
+    EXPECT_EQ(rig.view.modeless.count(ScanWaitDialog), 0u);
+    EXPECT_EQ(rig.ctrl.link.activeOperation, Operation::Idle);
+}
+
 TEST(Send, OnAClosedPortSendsNothingAndShowsThePortError)
 {
     Rig rig;
