@@ -1,17 +1,20 @@
 // How long the window's event loop is blocked when a run starts with 10,000
 // steps x 100 cycles: the million-line listing goes into the log widget. A
-// 2 ms timer records the longest gap between its ticks while the run starts
-// and the window settles. Prints figures; asserts nothing.
+// 2 ms timer records the longest gap between its ticks from the Run handler's
+// return until the widget holds the whole listing. Exits 1 when the widget
+// ends incomplete or the event loop was blocked for more than 100 ms.
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 #include <fstream>
 #include <string>
 
+#include "app/bitmap_edit.h"
 #include "app/stage_ctrl_dlg.h"
 #include "rig/recording_port.h"
 
@@ -29,31 +32,43 @@ long statusKb(const char* key)
     return -1;
 }
 
-// Runs the event loop for `ms` with `work` posted at its start; returns the
-// longest stretch without a tick of a 2 ms timer, and the time `work` took.
-std::pair<qint64, qint64> longestBlock(int ms, const std::function<void()>& work)
+struct Blocks {
+    qint64 handlerMs = 0;  // the Run handler itself: the core's expansion and listing
+    qint64 longestMs = 0;  // the longest gap between ticks after the handler returned
+    qint64 fillMs = 0;     // from the handler's return until the log widget is complete
+};
+
+// Posts `work` to the event loop and then runs the loop until `done` holds; a
+// 2 ms timer records the longest stretch without a tick once `work` returned.
+Blocks measure(const std::function<void()>& work, const std::function<bool()>& done)
 {
     QElapsedTimer clock;
     clock.start();
-    qint64 last = 0, longest = 0, workMs = 0;
+    Blocks b;
+    qint64 last = -1, workEnd = -1;
+    QEventLoop loop;
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const qint64 now = clock.elapsed();
-        longest = std::max(longest, now - last);
+        if (last >= 0) b.longestMs = std::max(b.longestMs, now - last);
         last = now;
+        if (workEnd >= 0 && done()) {
+            b.fillMs = now - workEnd;
+            loop.quit();
+        }
     });
-    tick.start(2);
     QTimer::singleShot(10, [&] {
         QElapsedTimer w;
         w.start();
         work();
-        workMs = w.elapsed();
+        b.handlerMs = w.elapsed();
+        workEnd = last = clock.elapsed();
+        tick.start(2);
     });
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
     loop.exec();
-    return {longest, workMs};
+    return b;
 }
 
 }  // namespace
@@ -86,17 +101,24 @@ int main(int argc, char** argv)
     QApplication::processEvents();
     dlg.view().setText(CyclesEdit, "100");
 
+    auto* log = qobject_cast<CBitmapEdit*>(dlg.view().widget(LogEdit));
+    if (!log) {
+        std::printf("the log is not a CBitmapEdit\n");
+        return 1;
+    }
     const long rssBefore = statusKb("VmRSS:");
-    const auto [blocked, pressMs] = longestBlock(8000, [&] { core.onCommand(RunButton); });
-    auto* log = qobject_cast<QPlainTextEdit*>(dlg.view().widget(LogEdit));
+    const Blocks b = measure([&] { core.onCommand(RunButton); }, [&] { return !log->filling(); });
+    const int lines = log->document()->blockCount();
+    const bool whole = log->logText() == core.log.text();
     std::printf("run start with 10000 steps x 100 cycles, listing into the log widget:\n");
-    std::printf("  %zu steps, widget holds %d lines\n", core.program.count(),
-                log ? log->document()->blockCount() : -1);
-    std::printf(
-        "  the Run handler took %lld ms; longest block of the event loop %lld ms "
-        "(target 100)\n",
-        static_cast<long long>(pressMs), static_cast<long long>(blocked));
+    std::printf("  %zu steps, widget holds %d lines%s\n", core.program.count(), lines,
+                whole ? "" : " (INCOMPLETE)");
+    std::printf("  the Run handler (core expansion and listing) took %lld ms\n",
+                static_cast<long long>(b.handlerMs));
+    std::printf("  the widget filled in %lld ms; longest block of the event loop meanwhile "
+                "%lld ms (target 100)\n",
+                static_cast<long long>(b.fillMs), static_cast<long long>(b.longestMs));
     std::printf("  RSS %.1f MB before, %.1f MB after, peak %.1f MB\n", rssBefore / 1024.0,
                 statusKb("VmRSS:") / 1024.0, statusKb("VmHWM:") / 1024.0);
-    return 0;
+    return whole && b.longestMs <= 100 ? 0 : 1;
 }

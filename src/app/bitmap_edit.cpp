@@ -2,8 +2,22 @@
 
 #include <QPainter>
 #include <QScrollBar>
+#include <QTextCursor>
+#include <utility>
 
 namespace kvt {
+
+namespace {
+
+// The edit holds LF; the core's texts carry CR LF.
+QString toWidget(const char* data, std::size_t n)
+{
+    QString q = QString::fromUtf8(data, static_cast<qsizetype>(n));
+    q.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return q;
+}
+
+}  // namespace
 
 CBitmapEdit::CBitmapEdit(const QString& background, QWidget* parent)
     : QPlainTextEdit(parent), background_(background)
@@ -22,6 +36,107 @@ CBitmapEdit::CBitmapEdit(const QString& background, QWidget* parent)
     // A log that grows for hours keeps no undo history of its own growth.
     setUndoRedoEnabled(false);
     connect(this, &QPlainTextEdit::textChanged, viewport(), qOverload<>(&QWidget::update));
+    fill_.setInterval(0);
+    connect(&fill_, &QTimer::timeout, this, &CBitmapEdit::fillTurn);
+}
+
+void CBitmapEdit::setLogText(std::string text)
+{
+    if (filling()) {
+        fill_.stop();
+        setReadOnly(wasReadOnly_);
+    }
+    pending_ = std::move(text);
+    pendingAt_ = 0;
+    setPlainText(nextSlice(kSliceBytes));
+    document()->setModified(false);
+    if (pendingAt_ < pending_.size()) {
+        wasReadOnly_ = isReadOnly();
+        setReadOnly(true);
+        fill_.start();
+    } else {
+        pending_.clear();
+        pendingAt_ = 0;
+    }
+}
+
+void CBitmapEdit::appendLogText(const std::string& text)
+{
+    if (filling()) {
+        pending_ += text;
+        return;
+    }
+    insertAtEnd(toWidget(text.data(), text.size()));
+}
+
+void CBitmapEdit::scrollToLine(int line)
+{
+    scrollLine_ = line;
+    verticalScrollBar()->setValue(line);
+    scrolledTo_ = verticalScrollBar()->value();
+}
+
+void CBitmapEdit::followScroll()
+{
+    if (scrollLine_ < 0 || verticalScrollBar()->value() != scrolledTo_) return;
+    verticalScrollBar()->setValue(scrollLine_);
+    scrolledTo_ = verticalScrollBar()->value();
+}
+
+std::string CBitmapEdit::logText() const
+{
+    QString q = toPlainText();
+    q.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    std::string t = q.toStdString();
+    if (filling()) t.append(pending_, pendingAt_, std::string::npos);
+    return t;
+}
+
+void CBitmapEdit::fillTurn()
+{
+    QElapsedTimer turn;
+    turn.start();
+    while (pendingAt_ < pending_.size() && turn.elapsed() < kTurnMs)
+        insertAtEnd(nextSlice(kSliceBytes));
+    if (pendingAt_ >= pending_.size()) {
+        fill_.stop();
+        pending_ = std::string();
+        pendingAt_ = 0;
+        setReadOnly(wasReadOnly_);
+    }
+    followScroll();
+}
+
+QString CBitmapEdit::nextSlice(std::size_t maxBytes)
+{
+    const std::size_t begin = pendingAt_;
+    const std::size_t left = pending_.size() - begin;
+    std::size_t end = pending_.size();
+    if (left > maxBytes) {
+        end = begin + maxBytes;
+        const std::size_t lf = pending_.rfind('\n', end - 1);
+        if (lf != std::string::npos && lf >= begin) {
+            end = lf + 1;
+        } else {
+            // A line longer than a slice: cut between characters, and never
+            // between the CR and the LF of a line end.
+            while (end > begin + 1 && (static_cast<unsigned char>(pending_[end]) & 0xC0) == 0x80)
+                --end;
+            if (pending_[end - 1] == '\r') --end;
+            if (end == begin) end = begin + 1;
+        }
+    }
+    pendingAt_ = end;
+    return toWidget(pending_.data() + begin, end - begin);
+}
+
+void CBitmapEdit::insertAtEnd(const QString& t)
+{
+    // Only the new text is inserted: the cost does not grow with the log.
+    QTextCursor c(document());
+    c.movePosition(QTextCursor::End);
+    c.insertText(t);
+    document()->setModified(false);
 }
 
 void CBitmapEdit::paintEvent(QPaintEvent* e)

@@ -2,8 +2,17 @@
 // CBitmapEdit: the activity log panel. A multi-line edit drawn over a picture
 // stretched across its whole client area; the picture is redrawn after every
 // change and every scroll, so text never leaves traces on it.
+//
+// A run of a million steps puts a million-line listing into it. Laying that out
+// in one call freezes the window for seconds, so a large text goes in by
+// slices from the event loop, each kept to a few milliseconds; the edit is
+// read-only until the last slice is in, and text appended meanwhile queues
+// behind it, so the order of lines never changes.
+#include <QElapsedTimer>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QTimer>
+#include <string>
 
 namespace kvt {
 
@@ -12,14 +21,42 @@ class CBitmapEdit : public QPlainTextEdit {
 public:
     explicit CBitmapEdit(const QString& background, QWidget* parent = nullptr);
 
+    // The log's own transfers, in the core's CR LF text.
+    void setLogText(std::string text);
+    void appendLogText(const std::string& text);
+    // Puts `line` (0-based) at the top, now and again as slices arrive.
+    void scrollToLine(int line);
+    // What the log holds, the slices still to come included.
+    std::string logText() const;
+    bool filling() const { return fill_.isActive(); }
+
+    // Bytes per slice, and the time a turn of the event loop may spend on them.
+    static constexpr std::size_t kSliceBytes = 16 * 1024;
+    static constexpr int kTurnMs = 20;
+
 protected:
     void paintEvent(QPaintEvent* e) override;
     void scrollContentsBy(int dx, int dy) override;
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    void fillTurn();
+    // Takes the next slice of pending_: ends at a line end where there is one,
+    // never inside a UTF-8 sequence.
+    QString nextSlice(std::size_t maxBytes);
+    void insertAtEnd(const QString& t);
+    // Follows the core's scroll target as lines arrive, unless the operator
+    // has scrolled away in the meantime.
+    void followScroll();
+
     QPixmap background_;
     QPixmap scaled_;  // the picture at the viewport's size
+    std::string pending_;
+    std::size_t pendingAt_ = 0;
+    int scrollLine_ = -1;
+    int scrolledTo_ = -1;  // where the fill last put the view
+    bool wasReadOnly_ = false;
+    QTimer fill_;
 };
 
 }  // namespace kvt

@@ -10,6 +10,8 @@
 #include <QScrollBar>
 #include <QTextBlock>
 
+#include "app/bitmap_edit.h"
+
 namespace kvt {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
@@ -39,6 +41,7 @@ QWidget* QtView::widget(int ctl) const
 std::string QtView::text(int ctl)
 {
     QWidget* w = widget(ctl);
+    if (auto* e = qobject_cast<CBitmapEdit*>(w)) return e->logText();
     if (auto* e = qobject_cast<QLineEdit*>(w)) return ss(e->text());
     if (auto* e = qobject_cast<QPlainTextEdit*>(w)) return fromWidget(e->toPlainText());
     if (auto* l = qobject_cast<QLabel*>(w)) return ss(l->text());
@@ -50,7 +53,9 @@ std::string QtView::text(int ctl)
 void QtView::setText(int ctl, const std::string& t)
 {
     QWidget* w = widget(ctl);
-    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+    if (auto* e = qobject_cast<CBitmapEdit*>(w)) {
+        e->setLogText(t);
+    } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
         e->setText(qs(t));
         e->setModified(false);
     } else if (auto* e = qobject_cast<QPlainTextEdit*>(w)) {
@@ -67,6 +72,10 @@ void QtView::setText(int ctl, const std::string& t)
 
 void QtView::appendText(int ctl, const std::string& t)
 {
+    if (auto* log = qobject_cast<CBitmapEdit*>(widget(ctl))) {
+        log->appendLogText(t);
+        return;
+    }
     auto* e = qobject_cast<QPlainTextEdit*>(widget(ctl));
     if (!e) return;
     // Only the new text is inserted: the cost does not grow with the log.
@@ -86,7 +95,10 @@ bool QtView::edited(int ctl)
 
 void QtView::scrollTo(int ctl, int line)
 {
-    if (auto* e = qobject_cast<QPlainTextEdit*>(widget(ctl))) e->verticalScrollBar()->setValue(line);
+    if (auto* log = qobject_cast<CBitmapEdit*>(widget(ctl)))
+        log->scrollToLine(line);
+    else if (auto* e = qobject_cast<QPlainTextEdit*>(widget(ctl)))
+        e->verticalScrollBar()->setValue(line);
 }
 
 void QtView::enable(int ctl, bool on)
@@ -159,13 +171,20 @@ std::optional<std::string> QtView::chooseFile(const FileChoice& choice)
 {
     // "文本文档(*.sc1)|*.sc1||" -> "文本文档(*.sc1)"
     QString filter = qs(choice.filter).section(QLatin1Char('|'), 0, 0);
-    QString path;
-    if (choice.save)
-        path = QFileDialog::getSaveFileName(window_, QString(), qs(choice.initialName), filter, nullptr,
-                                            QFileDialog::DontUseNativeDialog);
-    else
-        path = QFileDialog::getOpenFileName(window_, QString(), QString(), filter, nullptr,
-                                            QFileDialog::DontUseNativeDialog);
+    QFileDialog d(window_, QString(), QString(), filter);
+    d.setOption(QFileDialog::DontUseNativeDialog);
+    if (choice.save) {
+        d.setAcceptMode(QFileDialog::AcceptSave);
+        d.selectFile(qs(choice.initialName));
+        // The dialog appends the extension itself, so its overwrite question
+        // is about the file that will really be written.
+        const QString suffix = qs(choice.initialName).section(QLatin1Char('.'), -1);
+        if (!suffix.isEmpty() && !suffix.contains(QLatin1Char('*'))) d.setDefaultSuffix(suffix);
+    } else {
+        d.setFileMode(QFileDialog::ExistingFile);
+    }
+    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return std::nullopt;
+    const QString path = d.selectedFiles().first();
     if (path.isEmpty()) return std::nullopt;
     return ss(path);
 }

@@ -1,6 +1,7 @@
 #include "link/activity_log.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "panel/stage_ctrl.h"
 
@@ -27,11 +28,11 @@ std::string ActivityLog::text() const
     return all;
 }
 
-void ActivityLog::replace(const std::string& text, int lines)
+void ActivityLog::replace(std::string text, int lines)
 {
     pieces_.clear();
-    if (!text.empty()) pieces_.push_back(text);
     size_ = text.size();
+    if (!text.empty()) pieces_.push_back(std::move(text));
     lines_ = lines;
     unshown_.clear();
     replaced_ = true;
@@ -52,6 +53,7 @@ void ActivityLog::appendReply(const std::string& line)
 {
     append(line);
     ++lines_;
+    if (c_.replyObserver) c_.replyObserver(line);
     traceText(line);
 }
 

@@ -26,7 +26,8 @@ public:
     const std::string& trace() const { return trace_; }
 
     // Replaces the whole log; lines = the number of lines the writer wrote.
-    void replace(const std::string& text, int lines);
+    // By value: a million-line listing is moved in, not copied.
+    void replace(std::string text, int lines);
     // Appends one reply line (with its CR LF), counts it and traces it.
     void appendReply(const std::string& line);
     // The operator typed into the log: that text is now the log.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "panel/stage_ctrl.h"
 
@@ -109,7 +110,7 @@ void Engine::expandCycles()
     p.cycles = 1;
     p.setText(CyclesEdit, "1");
     p.totalCount = static_cast<std::int32_t>(c_.program.count());
-    c_.log.replace(listing, p.totalCount);
+    c_.log.replace(std::move(listing), p.totalCount);
     p.refreshPanel();
 }
 

@@ -74,6 +74,8 @@ public:
 
     // Called for every frame written (automation front ends print them).
     std::function<void(const Frame&)> frameObserver;
+    // Called for every reply line the activity log takes (with its CR LF).
+    std::function<void(const std::string&)> replyObserver;
     // A long program file read or write: percent done, then -1 when it ended.
     // No other event runs meanwhile; the shell may show it (a busy cursor).
     std::function<void(int)> fileProgress;
