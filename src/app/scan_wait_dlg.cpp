@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "panel/texts.h"
+
 namespace kvt {
 
 CScanWaitDlg::CScanWaitDlg(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint)
@@ -18,8 +20,8 @@ CScanWaitDlg::CScanWaitDlg(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::Fra
     outer->addWidget(frame);
     auto* box = new QVBoxLayout(frame);
     box->setContentsMargins(24, 16, 24, 16);
-    box->addWidget(new QLabel(QStringLiteral("正在扫描中.......")), 0, Qt::AlignCenter);
-    box->addWidget(new QLabel(QStringLiteral("请等待提示扫描结果！")), 0, Qt::AlignCenter);
+    box->addWidget(new QLabel(QString::fromUtf8(kScanWaitTitle)), 0, Qt::AlignCenter);
+    box->addWidget(new QLabel(QString::fromUtf8(kScanWaitHint)), 0, Qt::AlignCenter);
     setFixedSize(240, 90);
 }
 

@@ -1,6 +1,7 @@
 #include "app/stage_ctrl_dlg.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -87,6 +88,12 @@ CStageCtrlDlg::CStageCtrlDlg(const Options& options, QWidget* parent)
     busPort_.onBytes = [this](const std::uint8_t* d, std::size_t n) { core_->onReceive(d, n); };
     busPort_.onLost = [this](const std::string& text) { core_->onPortLost(text); };
     clock_.onTimer = [this](int id) { core_->onTimer(id); };
+    // A long program file holds the event loop: say so with the wait cursor.
+    core_->fileProgress = [busy = false](int percent) mutable {
+        if (percent >= 0 && !busy) QApplication::setOverrideCursor(Qt::WaitCursor);
+        if (percent < 0 && busy) QApplication::restoreOverrideCursor();
+        busy = percent >= 0;
+    };
 
     buildWindow();
     buildHidden();

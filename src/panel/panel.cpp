@@ -88,6 +88,20 @@ bool parseDouble(const std::string& s, double& out)
     return true;
 }
 
+bool readIntField(View& view, int ctl, std::int64_t lo, std::int64_t hi, std::int32_t& out)
+{
+    std::int64_t v = 0;
+    const bool number = parseInt(view.text(ctl), v);
+    if (number && v >= lo && v <= hi) {
+        out = static_cast<std::int32_t>(v);
+        return true;
+    }
+    view.message(number ? fill(text(TxtIntRange), std::to_string(lo), std::to_string(hi))
+                        : text(TxtNotInteger));
+    view.setFocus(ctl);
+    return false;
+}
+
 void Panel::fail(int ctl, const std::string& msg)
 {
     c_.message(msg);

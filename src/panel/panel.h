@@ -26,6 +26,11 @@ std::string formatFloat(float v);    // up to 6 significant digits (0.001 shows 
 bool parseInt(const std::string& s, std::int64_t& out);
 bool parseDouble(const std::string& s, double& out);
 
+class View;
+// A sub-dialog's integer field: not a number or outside lo..hi shows the
+// message and puts the focus on the field; `out` changes only when it is valid.
+bool readIntField(View& view, int ctl, std::int64_t lo, std::int64_t hi, std::int32_t& out);
+
 class Panel {
 public:
     explicit Panel(StageCtrl& c) : c_(c) {}

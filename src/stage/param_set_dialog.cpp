@@ -175,19 +175,10 @@ void ParamSetDialog::defaults()
 bool ParamSetDialog::save()
 {
     if (!view_) return false;
-    std::int64_t v = 0;
-    if (!parseInt(view_->text(ParamStepFactorEdit), v)) {
-        view_->message(text(TxtNotInteger));
-        view_->setFocus(ParamStepFactorEdit);
-        return false;
-    }
-    if (v < 1 || v > 255) {
-        view_->message(fill(text(TxtIntRange), "1", "255"));
-        view_->setFocus(ParamStepFactorEdit);
-        return false;
-    }
+    std::int32_t factor = 0;
+    if (!readIntField(*view_, ParamStepFactorEdit, 1, 255, factor)) return false;
     takeControls();
-    workingParameters.stepFactor = static_cast<int>(v);
+    workingParameters.stepFactor = factor;
     workingParameters.flags = composedFlags();
     view_->close(true);
     return true;

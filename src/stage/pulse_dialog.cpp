@@ -41,9 +41,9 @@ void PulseSetDialog::defaults()
 bool PulseSetDialog::output()
 {
     if (!view_) return false;
-    if (!readField(PulseHighEdit, highMs, 1, 60000)) return false;
-    if (!readField(PulseLowEdit, lowMs, 1, 60000)) return false;
-    if (!readField(PulseCountEdit, pulseNumber, 1, 1000000)) return false;
+    if (!readIntField(*view_, PulseHighEdit, 1, 60000, highMs)) return false;
+    if (!readIntField(*view_, PulseLowEdit, 1, 60000, lowMs)) return false;
+    if (!readIntField(*view_, PulseCountEdit, 1, 1000000, pulseNumber)) return false;
     // Address 0 would make every controller on the line emit pulses: a target
     // taken from a controller that reported a strange bus address is refused.
     if (targetAddress_ < 1 || targetAddress_ > 15) {
@@ -52,23 +52,6 @@ bool PulseSetDialog::output()
     }
     if (send) send(pulseHighTime(static_cast<std::uint8_t>(targetAddress_), highMs));
     view_->message(text(TxtPulseRunning));
-    return true;
-}
-
-bool PulseSetDialog::readField(int ctl, std::int32_t& field, std::int64_t lo, std::int64_t hi)
-{
-    std::int64_t v = 0;
-    if (!parseInt(view_->text(ctl), v)) {
-        view_->message(text(TxtNotInteger));
-        view_->setFocus(ctl);
-        return false;
-    }
-    if (v < lo || v > hi) {
-        view_->message(fill(text(TxtIntRange), std::to_string(lo), std::to_string(hi)));
-        view_->setFocus(ctl);
-        return false;
-    }
-    field = static_cast<std::int32_t>(v);
     return true;
 }
 

@@ -32,7 +32,6 @@ public:
     bool output();
 
 private:
-    bool readField(int ctl, std::int32_t& field, std::int64_t lo, std::int64_t hi);
     void showFields();
 
     View* view_ = nullptr;

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -421,6 +422,35 @@ TEST_F(WindowFixture, LogWidgetFollowsTheCoreLog)
     for (int i = 0; i < 3; ++i) c.log.appendReply("#1D reply\r\n");
     EXPECT_EQ(log->toPlainText(), QStringLiteral("first\n#1D reply\n#1D reply\n#1D reply\n"));
     EXPECT_EQ(log->toPlainText(), q(c.log.text()).remove(QLatin1Char('\r')));
+}
+
+}  // namespace
+}  // namespace kvt
+
+namespace kvt {
+namespace {
+
+// The save chooser appends the extension itself, so an existing "prog.sc1"
+// is what its overwrite question would be about.
+TEST_F(WindowFixture, SaveChooserAppendsTheProgramExtension)
+{
+    open();
+    QTemporaryDir files;
+    test::onNextWindow([&](QWidget* w) {
+        auto* d = qobject_cast<QFileDialog*>(w);
+        if (!d) return false;
+        d->setDirectory(files.path());
+        d->selectFile(QStringLiteral("prog"));
+        static_cast<QDialog*>(d)->accept();
+        return true;
+    });
+    FileChoice c;
+    c.save = true;
+    c.filter = "文本文档(*.sc1)|*.sc1||";
+    c.initialName = "*.sc1";
+    const auto path = dlg->view().chooseFile(c);
+    ASSERT_TRUE(path.has_value());
+    EXPECT_EQ(*path, files.filePath(QStringLiteral("prog.sc1")).toStdString());
 }
 
 }  // namespace
