@@ -32,7 +32,7 @@ public:
 
     // Bytes per slice, and the time a turn of the event loop may spend on them.
     static constexpr std::size_t kSliceBytes = 16 * 1024;
-    static constexpr int kTurnMs = 20;
+    static constexpr int kTurnMs = 10;
 
 protected:
     void paintEvent(QPaintEvent* e) override;
