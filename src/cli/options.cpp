@@ -1,0 +1,295 @@
+#include "cli/options.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <map>
+#include <set>
+
+#include "panel/panel.h"
+#include "sim/bus_config.h"
+#include "stage/stage_types.h"
+
+namespace kvt::cli {
+
+const char* const kUsage =
+    "usage: stagectl [--port NAME] [--bus LIST] [--yes] [--verbose] [--timeout S] COMMAND [ARGS]\n"
+    "  --port NAME    a name from `stagectl ports`, a device path (/dev/ttyUSB0, /dev/pts/3),\n"
+    "                 or sim (the built-in simulated bus; the default)\n"
+    "  --bus LIST     the controllers of the built-in simulated bus, as stagesim --controllers\n"
+    "  --yes          answer Yes to every question (No otherwise)\n"
+    "  --verbose      also print every frame written\n"
+    "  --timeout S    give up after S seconds in all (default: no limit)\n"
+    "\n"
+    "  ports                      print the port names, one a line\n"
+    "  scan                       connect, scan the bus, wait for the result\n"
+    "  info ADDR                  connect, select ADDR (its settings are read), print them\n"
+    "  stage ADDR ROW             apply stage type ROW (0..12) to ADDR; for 12 also\n"
+    "                             --step VALUE --unit TEXT\n"
+    "  jog ADDR --travel T [--stage ROW] [--dir 0|1] [--speed 1..19] [--cycles N] [--delay MS]\n"
+    "                             jog ADDR and wait for the end of the run\n"
+    "  run FILE [--mode sequential|sync2|sync3|sync4] [--cycles N]\n"
+    "                             load the program FILE (mode from .sc1 .. .sc4) and run it\n"
+    "  write ADDR [--address A] [--microsteps M] [--ramp R] [--start-speed S] [--key-speed K]\n"
+    "             [--flags F]     write the controller settings of ADDR\n"
+    "  pulse ADDR --high MS --low MS --count N\n"
+    "                             start the timed pulse output of ADDR\n"
+    "  aperture ADDR              read the aperture diameter of ADDR\n"
+    "\n"
+    "Exit status: 0 success, 1 the panel reported another outcome, 2 usage error, 130 Ctrl-C.\n";
+
+namespace {
+
+struct CommandForm {
+    const char* name;
+    Command command;
+    std::vector<const char*> positionals;
+    std::set<std::string> options;  // command options taking a value
+    std::set<std::string> required;
+};
+
+const std::vector<CommandForm>& commandForms()
+{
+    static const std::vector<CommandForm> forms = {
+        {"ports", Command::Ports, {}, {}, {}},
+        {"scan", Command::Scan, {}, {}, {}},
+        {"info", Command::Info, {"ADDR"}, {}, {}},
+        {"stage", Command::Stage, {"ADDR", "ROW"}, {"--step", "--unit"}, {}},
+        {"jog",
+         Command::Jog,
+         {"ADDR"},
+         {"--travel", "--stage", "--dir", "--speed", "--cycles", "--delay", "--step", "--unit"},
+         {"--travel"}},
+        {"run", Command::Run, {"FILE"}, {"--mode", "--cycles"}, {}},
+        {"write",
+         Command::Write,
+         {"ADDR"},
+         {"--address", "--microsteps", "--ramp", "--start-speed", "--key-speed", "--flags"},
+         {}},
+        {"pulse",
+         Command::Pulse,
+         {"ADDR"},
+         {"--high", "--low", "--count"},
+         {"--high", "--low", "--count"}},
+        {"aperture", Command::Aperture, {"ADDR"}, {}, {}},
+    };
+    return forms;
+}
+
+const std::set<std::string> kGlobalWithValue = {"--port", "--bus", "--timeout", "--profile"};
+const std::set<std::string> kGlobalFlags = {"--yes", "--verbose"};
+
+struct Bad {
+    int code;
+    std::string why;
+};
+
+// A whole decimal integer within [lo, hi].
+int integer(const std::string& what, const std::string& s, int lo, int hi)
+{
+    std::int64_t v = 0;
+    if (!parseInt(s, v) || v < lo || v > hi)
+        throw Bad{2, what + " must be an integer " + std::to_string(lo) + ".." +
+                         std::to_string(hi) + ", not '" + s + "'"};
+    return static_cast<int>(v);
+}
+
+int flagsByte(const std::string& s)
+{
+    const bool hex = s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
+    char* end = nullptr;
+    const long v = std::strtol(hex ? s.c_str() + 2 : s.c_str(), &end, hex ? 16 : 10);
+    if (s.empty() || *end != '\0' || (hex ? s.size() == 2 : false) || v < 0 || v > 255 ||
+        !(hex || (s[0] >= '0' && s[0] <= '9')))
+        throw Bad{2, "--flags must be a byte 0..255 (decimal or 0x..), not '" + s + "'"};
+    return static_cast<int>(v);
+}
+
+RunMode modeNamed(const std::string& s)
+{
+    static const std::map<std::string, RunMode> modes = {{"sequential", RunMode::Sequential},
+                                                         {"sync2", RunMode::Sync2},
+                                                         {"sync3", RunMode::Sync3},
+                                                         {"sync4", RunMode::Sync4}};
+    auto it = modes.find(s);
+    if (it == modes.end())
+        throw Bad{2, "--mode must be sequential, sync2, sync3 or sync4, not '" + s + "'"};
+    return it->second;
+}
+
+void checkNumber(const std::string& what, const std::string& s)
+{
+    double v = 0;
+    if (!parseDouble(s, v)) throw Bad{2, what + " must be a number, not '" + s + "'"};
+}
+
+void checkInteger(const std::string& what, const std::string& s)
+{
+    std::int64_t v = 0;
+    if (!parseInt(s, v)) throw Bad{2, what + " must be an integer, not '" + s + "'"};
+}
+
+Options parse(const std::vector<std::string>& args)
+{
+    Options o;
+    std::map<std::string, std::string> given;  // command options
+    std::vector<std::string> positionals;
+    const CommandForm* form = nullptr;
+    bool sawBus = false;
+
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= args.size()) throw Bad{2, a + " needs a value"};
+            return args[++i];
+        };
+        if (kGlobalFlags.count(a)) {
+            (a == "--yes" ? o.yes : o.verbose) = true;
+        } else if (kGlobalWithValue.count(a)) {
+            const std::string v = value();
+            if (a == "--port") {
+                if (v.empty()) throw Bad{2, "--port needs a name"};
+                o.port = v;
+            } else if (a == "--bus") {
+                std::string why;
+                auto specs = sim::parseControllers(v, &why);
+                if (!specs) throw Bad{2, "--bus: " + why};
+                o.bus = *specs;
+                sawBus = true;
+            } else if (a == "--timeout") {
+                double s = 0;
+                if (!parseDouble(v, s) || s <= 0 || s > 1e6)
+                    throw Bad{2, "--timeout must be a number of seconds above 0, not '" + v + "'"};
+                o.timeoutS = s;
+            } else {
+                o.profilePath = v;
+            }
+        } else if (a.size() > 1 && a[0] == '-' && !(a[1] >= '0' && a[1] <= '9') && a[1] != '.') {
+            if (!form) throw Bad{2, "unknown option " + a};
+            if (!form->options.count(a)) throw Bad{2, "unknown option " + a + " for " + form->name};
+            if (given.count(a)) throw Bad{2, a + " given twice"};
+            given[a] = value();
+        } else if (!form) {
+            for (const CommandForm& f : commandForms())
+                if (a == f.name) form = &f;
+            if (!form) throw Bad{2, "unknown command '" + a + "'"};
+            o.command = form->command;
+        } else {
+            positionals.push_back(a);
+        }
+    }
+    if (!form) throw Bad{2, "no command given"};
+    if (positionals.size() != form->positionals.size()) {
+        std::string want;
+        for (const char* p : form->positionals) want += std::string(" ") + p;
+        throw Bad{2, std::string(form->name) + " takes" + (want.empty() ? " no arguments" : want)};
+    }
+    for (const std::string& r : form->required)
+        if (!given.count(r)) throw Bad{2, std::string(form->name) + " needs " + r};
+    if (!sawBus) o.bus = sim::defaultBus();
+    if (sawBus && o.port != "sim") throw Bad{2, "--bus applies to the simulated bus (--port sim)"};
+
+    auto opt = [&](const char* name) -> const std::string* {
+        auto it = given.find(name);
+        return it == given.end() ? nullptr : &it->second;
+    };
+
+    if (form->positionals.size() >= 1 && std::string(form->positionals[0]) == "ADDR")
+        o.address = integer("ADDR", positionals[0], 1, 15);
+
+    switch (o.command) {
+        case Command::Stage:
+            o.row = integer("ROW", positionals[1], 0, StageTypeCount - 1);
+            break;
+        case Command::Jog:
+            if (auto* v = opt("--stage")) o.row = integer("--stage", *v, 0, StageTypeCount - 1);
+            o.travel = *opt("--travel");
+            checkNumber("--travel", o.travel);
+            if (auto* v = opt("--dir")) o.direction = integer("--dir", *v, 0, 1);
+            if (auto* v = opt("--speed")) o.speed = integer("--speed", *v, 1, 19);
+            if (auto* v = opt("--cycles")) checkInteger("--cycles", *(o.cycles = *v));
+            if (auto* v = opt("--delay")) checkInteger("--delay", *(o.delay = *v));
+            break;
+        case Command::Run: {
+            o.file = positionals[0];
+            const auto fromName = modeOfExtension(o.file);
+            if (auto* v = opt("--mode")) {
+                o.mode = modeNamed(*v);
+                if (fromName && *fromName != o.mode)
+                    throw Bad{2, "--mode " + *v + " does not fit the file " + o.file +
+                                     " (its extension is for " + fileExtension(*fromName) + ")"};
+            } else if (fromName) {
+                o.mode = *fromName;
+            } else {
+                throw Bad{2, "cannot tell the run mode from the name " + o.file +
+                                 " (.sc1 .. .sc4); give --mode"};
+            }
+            if (auto* v = opt("--cycles")) checkInteger("--cycles", *(o.cycles = *v));
+            struct stat st {};
+            if (stat(o.file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+                throw Bad{1, "cannot read the program file " + o.file};
+            break;
+        }
+        case Command::Write:
+            if (auto* v = opt("--address")) o.newAddress = integer("--address", *v, 1, 15);
+            if (auto* v = opt("--microsteps")) {
+                o.microsteps = integer("--microsteps", *v, 1, 64);
+                if (microstepCodeOf(*o.microsteps) < 0)
+                    throw Bad{2, "--microsteps must be one of 2 8 10 16 20 32 40 64, not " + *v};
+            }
+            if (auto* v = opt("--ramp")) checkInteger("--ramp", *(o.ramp = *v));
+            if (auto* v = opt("--start-speed")) o.startSpeed = integer("--start-speed", *v, 1, 19);
+            if (auto* v = opt("--key-speed")) o.keySpeed = integer("--key-speed", *v, 1, 19);
+            if (auto* v = opt("--flags")) o.flags = flagsByte(*v);
+            break;
+        case Command::Pulse:
+            o.high = *opt("--high");
+            o.low = *opt("--low");
+            o.count = *opt("--count");
+            checkInteger("--high", o.high);
+            checkInteger("--low", o.low);
+            checkInteger("--count", o.count);
+            break;
+        default:
+            break;
+    }
+    if (o.row == StageOthers) {
+        const std::string* step = opt("--step");
+        const std::string* unit = opt("--unit");
+        if (!step || !unit) throw Bad{2, "stage type 12 needs --step VALUE and --unit TEXT"};
+        checkNumber("--step", *step);
+        o.step = *step;
+        o.unit = *unit;
+    } else if (opt("--step") || opt("--unit")) {
+        throw Bad{2, "--step and --unit belong to stage type 12"};
+    }
+    return o;
+}
+
+}  // namespace
+
+std::optional<RunMode> modeOfExtension(const std::string& path)
+{
+    const auto dot = path.rfind('.');
+    const auto slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    // As the panel names its files: ".SC1" is not a program extension.
+    const std::string ext = path.substr(dot);
+    for (RunMode m : {RunMode::Sequential, RunMode::Sync2, RunMode::Sync3, RunMode::Sync4})
+        if (ext == fileExtension(m)) return m;
+    return {};
+}
+
+ParseResult parseOptions(const std::vector<std::string>& args)
+{
+    ParseResult r;
+    try {
+        r.options = parse(args);
+    } catch (const Bad& b) {
+        r.exitCode = b.code;
+        r.error = b.why;
+    }
+    return r;
+}
+
+}  // namespace kvt::cli

@@ -1,0 +1,69 @@
+#pragma once
+// The command line of stagectl: global options, one command and its
+// arguments. Parsing checks the form of every value; ranges the panel itself
+// checks (travel, cycles, delay, ramp, pulse times) are left to the panel.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "program/motion_program.h"
+#include "sim/controller.h"
+
+namespace kvt::cli {
+
+enum class Command { Ports, Scan, Info, Stage, Jog, Run, Write, Pulse, Aperture };
+
+struct Options {
+    // Global.
+    std::string port = "sim";
+    std::vector<sim::ControllerSpec> bus;  // the simulated bus's controllers
+    bool yes = false;
+    bool verbose = false;
+    std::optional<double> timeoutS;
+    std::string profilePath;  // empty: the window's profile file
+
+    Command command = Command::Ports;
+    int address = 0;  // ADDR, 1..15
+
+    // stage, and jog --stage; --step and --unit for the custom row.
+    std::optional<int> row;
+    std::string step;
+    std::string unit;
+
+    // jog
+    std::string travel;  // typed into the travel field as given
+    std::optional<int> direction;
+    std::optional<int> speed;
+    std::optional<std::string> cycles;  // also run
+    std::optional<std::string> delay;
+
+    // run
+    std::string file;
+    RunMode mode = RunMode::Sequential;
+
+    // write
+    std::optional<int> newAddress;
+    std::optional<int> microsteps;
+    std::optional<std::string> ramp;
+    std::optional<int> startSpeed;
+    std::optional<int> keySpeed;
+    std::optional<int> flags;
+
+    // pulse, typed into the dialog's fields as given
+    std::string high, low, count;
+};
+
+struct ParseResult {
+    std::optional<Options> options;
+    int exitCode = 0;   // 2 for a usage error, 1 for a file that cannot be used
+    std::string error;  // what was wrong, for standard error
+};
+
+ParseResult parseOptions(const std::vector<std::string>& args);
+
+extern const char* const kUsage;
+
+// The mode a program file's extension stands for (.sc1 .. .sc4).
+std::optional<RunMode> modeOfExtension(const std::string& path);
+
+}  // namespace kvt::cli

@@ -1,0 +1,162 @@
+// stagectl: drives the panel's core from the command line for scripts. Each
+// command performs the operator's actions on the same core the window uses;
+// the event loop runs until the panel reports the outcome.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <csignal>
+#include <iostream>
+
+#include "app/ini_profile.h"
+#include "app/ms_comm.h"
+#include "app/qt_clock.h"
+#include "app/sim_bus_port.h"
+#include "cli/commands.h"
+#include "cli/console_view.h"
+#include "cli/options.h"
+
+namespace {
+
+volatile sig_atomic_t g_interrupted = 0;
+int g_wakePipe[2] = {-1, -1};
+
+void onInterrupt(int)
+{
+    g_interrupted = 1;
+    const char b = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_wakePipe[1], &b, 1);
+}
+
+// The port behind the core: once Ctrl-C came, no further frame leaves.
+class GatePort : public kvt::SerialPort {
+public:
+    explicit GatePort(kvt::SerialPort& inner) : inner_(inner) {}
+    std::vector<std::string> portNames() override { return inner_.portNames(); }
+    void open(const std::string& name, const kvt::LineSettings& s) override
+    {
+        inner_.open(name, s);
+    }
+    void close() override { inner_.close(); }
+    bool isOpen() const override { return inner_.isOpen(); }
+    void discardInput() override { inner_.discardInput(); }
+    void write(const std::vector<std::uint8_t>& bytes) override
+    {
+        if (g_interrupted) throw kvt::SerialError("interrupted");
+        inner_.write(bytes);
+    }
+
+private:
+    kvt::SerialPort& inner_;
+};
+
+int usage(const std::string& why)
+{
+    std::cerr << "stagectl: " << why << '\n' << kvt::cli::kUsage;
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    using namespace kvt;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    for (const std::string& a : args)
+        if (a == "--help" || a == "-h") {
+            std::cout << cli::kUsage;
+            return 0;
+        }
+    const cli::ParseResult parsed = cli::parseOptions(args);
+    if (!parsed.options) {
+        if (parsed.exitCode == 2) return usage(parsed.error);
+        std::cerr << "stagectl: " << parsed.error << '\n';
+        return parsed.exitCode;
+    }
+    const cli::Options& o = *parsed.options;
+
+    // Ctrl-C wakes the event loop through a pipe; the flag stops every write.
+    if (::pipe(g_wakePipe) == 0) {
+        ::fcntl(g_wakePipe[0], F_SETFL, O_NONBLOCK);
+        ::fcntl(g_wakePipe[1], F_SETFL, O_NONBLOCK);
+    }
+    struct sigaction sa {};
+    sa.sa_handler = onInterrupt;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("StageCtrl"));
+
+    CMSComm comm;
+    if (o.command == cli::Command::Ports) {
+        for (const std::string& name : comm.portNames()) std::cout << name << '\n';
+        std::cout << "sim\n";
+        return 0;
+    }
+
+    const bool simulated = o.port == "sim";
+    if (!simulated) comm.addExtraNames({o.port});
+    BusPort busPort(comm, o.bus);
+    GatePort gate(busPort);
+    QtClock clock;
+    IniProfile profile(o.profilePath.empty() ? IniProfile::defaultPath()
+                                             : QString::fromStdString(o.profilePath));
+    auto muted = [] { return g_interrupted != 0; };
+    cli::ConsoleView view(std::cout, o.yes), paramView(std::cout, o.yes),
+        pulseView(std::cout, o.yes), customView(std::cout, o.yes);
+    for (cli::ConsoleView* v : {&view, &paramView, &pulseView, &customView}) v->muted = muted;
+
+    StageCtrl core(gate, clock, view, profile);
+    core.paramDialog.setView(&paramView);
+    core.pulseDialog.setView(&pulseView);
+    core.customStage.setView(&customView);
+    busPort.onBytes = [&](const std::uint8_t* d, std::size_t n) { core.onReceive(d, n); };
+    busPort.onLost = [&](const std::string& text) { core.onPortLost(text); };
+    clock.onTimer = [&](int id) { core.onTimer(id); };
+
+    QSocketNotifier wake(g_wakePipe[0], QSocketNotifier::Read);
+    QObject::connect(&wake, &QSocketNotifier::activated, [] {
+        char b[16];
+        while (::read(g_wakePipe[0], b, sizeof b) > 0) {
+        }
+    });
+
+    bool timedOut = false;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, [&] { timedOut = true; });
+    if (o.timeoutS) limit.start(static_cast<int>(*o.timeoutS * 1000));
+
+    cli::Session session{core,
+                         view,
+                         paramView,
+                         pulseView,
+                         customView,
+                         [&](const std::function<bool()>& done) {
+                             while (!done()) {
+                                 if (g_interrupted || timedOut) return false;
+                                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                             }
+                             return true;
+                         },
+                         simulated ? std::string(kSimulatedBusName) : o.port,
+                         std::cout,
+                         std::cerr};
+
+    core.onInit();
+    cli::Commands commands(session, o);
+    int status = commands.run();
+    core.onDestroy();
+    profile.sync();
+
+    if (g_interrupted) return 130;
+    if (timedOut && status != 0) {
+        std::cerr << "stagectl: gave up after " << *o.timeoutS << " s\n";
+        return 1;
+    }
+    return status;
+}

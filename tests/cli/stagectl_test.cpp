@@ -1,0 +1,497 @@
+// stagectl end to end: the binary on the built-in simulated bus against the
+// same core driven as the window drives it (SimRig), stagesim's terminal, bad
+// arguments and Ctrl-C.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <functional>
+#include <sstream>
+
+#include "link/frame.h"
+#include "program/program_file.h"
+#include "rig/sim_rig.h"
+
+namespace kvt {
+namespace {
+
+using test::FakeView;
+using test::SimRig;
+
+struct Outcome {
+    int code = -1;
+    std::vector<std::string> lines;  // standard output
+    std::string err;
+};
+
+std::vector<std::string> splitLines(const QByteArray& b)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(b.toStdString());
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+}
+
+QStringList qargs(const std::vector<std::string>& args)
+{
+    QStringList l;
+    for (const auto& a : args) l << QString::fromStdString(a);
+    return l;
+}
+
+Outcome stagectl(const std::vector<std::string>& args, int ms = 60000)
+{
+    QProcess p;
+    p.start(QStringLiteral(STAGECTL_PATH), qargs(args));
+    EXPECT_TRUE(p.waitForStarted(5000));
+    EXPECT_TRUE(p.waitForFinished(ms)) << "stagectl did not end";
+    Outcome o;
+    o.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    o.lines = splitLines(p.readAllStandardOutput());
+    o.err = p.readAllStandardError().toStdString();
+    return o;
+}
+
+std::string joined(const std::vector<std::string>& lines)
+{
+    std::string s;
+    for (const auto& l : lines) s += l + "\n";
+    return s;
+}
+
+// The window's side: the core on the virtual simulated bus, its frames, log
+// lines and boxes written down as stagectl prints them.
+struct Window : SimRig {
+    std::vector<std::string> transcript;
+    FakeView paramDlg, pulseDlg, customDlg;
+
+    Window() : SimRig(sim::defaultBus(), {"simulated bus"})
+    {
+        bus.setPacing(true);  // as the built-in bus: bytes take their time
+        ctrl.frameObserver = [this](const Frame& f) {
+            transcript.push_back("> " + hexBytes(f.data(), f.size()));
+        };
+        ctrl.replyObserver = [this](const std::string& l) {
+            transcript.push_back(l.substr(0, l.size() - 2));
+        };
+        for (FakeView* v : {&view, &paramDlg, &pulseDlg, &customDlg})
+            v->onMessage = [this](const std::string& m) { transcript.push_back("message: " + m); };
+        ctrl.paramDialog.setView(&paramDlg);
+        ctrl.pulseDialog.setView(&pulseDlg);
+        ctrl.customStage.setView(&customDlg);
+    }
+    void until(const std::function<bool()>& done)
+    {
+        for (int ms = 0; ms < 120000 && !done(); ++ms) advance(1);
+    }
+    void selectAddress(int address)
+    {
+        choose(AddressList, address - 1);
+        until([&] { return ctrl.link.activeOperation != Operation::ReadingParameters; });
+    }
+    void runToEnd(int button)
+    {
+        press(button);
+        until([&] { return !ctrl.engine.running(); });
+    }
+};
+
+struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::function<void(Window&)> operate;  // the same actions in the window
+    int code;
+    std::vector<std::string> trailer;  // lines printed after the transcript
+};
+
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SameAsWindow : public ::testing::TestWithParam<Case> {};
+
+TEST_P(SameAsWindow, FramesLogLinesAndBoxes)
+{
+    const Case& c = GetParam();
+    QTemporaryDir dir;
+    std::vector<std::string> args = {"--verbose", "--profile",
+                                     dir.filePath("StageCtrl.ini").toStdString()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    for (auto& a : args)
+        if (a == "FILE") a = dir.filePath("prog.sc1").toStdString();
+    std::vector<ProgramStep> steps(3);
+    for (int i = 0; i < 3; ++i) {
+        steps[i].address = static_cast<std::uint8_t>(i % 2 + 1);
+        steps[i].direction = static_cast<std::uint8_t>(i % 2);
+        steps[i].speedIndex = 15;
+        steps[i].setPulseValue(400 + 100 * i);
+        steps[i].delayMs = 20;
+        steps[i].signedTravel = 0.4 + 0.1 * i;
+    }
+    ASSERT_FALSE(writeProgramFile(dir.filePath("prog.sc1").toStdString(), steps));
+
+    // A lab's profile: stages of the first row at @1..@4 (the aperture row,
+    // the start-up default, locks most of the parameter dialog).
+    Window w;
+    QFile ini(dir.filePath("StageCtrl.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[KVT-XX]\n");
+    for (int entry = 0; entry < 4; ++entry) {
+        ini.write(QByteArray("KVT") + QByteArray::number(entry) + "=0\n");
+        w.profile.values["KVT-XX"]["KVT" + std::to_string(entry)] = "0";
+    }
+    ini.close();
+    w.connect();
+    w.view.files.push_back(dir.filePath("prog.sc1").toStdString());
+    c.operate(w);
+    std::vector<std::string> expected = w.transcript;
+    expected.insert(expected.end(), c.trailer.begin(), c.trailer.end());
+
+    const Outcome got = stagectl(args);
+    EXPECT_EQ(joined(got.lines), joined(expected)) << got.err;
+    EXPECT_EQ(got.code, c.code) << got.err;
+}
+
+const std::vector<std::string> kInfoOf1 = {"model: KVT-7310,Ver01", "address: 1", "flags: 0x00",
+                                           "microsteps: 20",        "ramp: 150",  "start-speed: 10",
+                                           "key-speed: 17"};
+
+// The custom stage dialog as the operator fills it: "other", the step, the unit, OK.
+void customStage(Window& w, const std::string& step, const std::string& unit)
+{
+    w.view.dialogs[CustomStageDialog] = [&w, step, unit] {
+        w.customDlg.select(CustomKindList, CustomStage::Other);
+        w.ctrl.customStage.onCommand(CustomKindList);
+        w.customDlg.type(CustomStepValueEdit, step);
+        w.ctrl.customStage.onCommand(CustomStepValueEdit);
+        w.customDlg.type(CustomUnitEdit, unit);
+        w.ctrl.customStage.onCommand(CustomUnitEdit);
+        return w.ctrl.customStage.ok();
+    };
+}
+
+const Case kCases[] = {
+    {"Scan",
+     {"scan"},
+     [](Window& w) {
+         w.press(ScanButton);
+         w.until([&] { return w.ctrl.link.activeOperation != Operation::Scanning; });
+     },
+     0,
+     {}},
+    {"Info", {"info", "1"}, [](Window& w) { w.selectAddress(1); }, 0, kInfoOf1},
+    {"InfoOfAnAddressNobodyAnswers", {"info", "9"}, [](Window& w) { w.selectAddress(9); }, 1, {}},
+    {"StageListed",
+     {"stage", "1", "3"},
+     [](Window& w) {
+         w.selectAddress(1);
+         w.choose(StageTypeList, 3);
+     },
+     0,
+     {}},
+    {"StageCustom",
+     {"stage", "2", "12", "--step", "0.005", "--unit", "um"},
+     [](Window& w) {
+         w.selectAddress(2);
+         customStage(w, "0.005", "um");
+         w.choose(StageTypeList, 12);
+     },
+     0,
+     {}},
+    {"StageCustomRefused",
+     {"stage", "2", "12", "--step", "0", "--unit", "mm"},
+     [](Window& w) {
+         w.selectAddress(2);
+         customStage(w, "0", "mm");
+         w.choose(StageTypeList, 12);
+     },
+     1,
+     {}},
+    {"Jog",
+     {"jog", "1", "--stage", "0", "--dir", "1", "--speed", "12", "--travel", "0.5", "--delay", "5"},
+     [](Window& w) {
+         w.selectAddress(1);
+         w.choose(StageTypeList, 0);
+         w.choose(DirectionList, 1);
+         w.choose(SpeedList, 11);
+         w.type(TravelEdit, "0.5");
+         w.type(DelayEdit, "5");
+         w.runToEnd(JogButton);
+     },
+     0,
+     {}},
+    {"JogWithATravelThePanelRefuses",
+     {"jog", "1", "--travel", "-1"},
+     [](Window& w) {
+         w.selectAddress(1);
+         w.type(TravelEdit, "-1");
+         w.press(JogButton);
+     },
+     1,
+     {}},
+    {"RunTwice",
+     {"run", "FILE", "--cycles", "2"},
+     [](Window& w) {
+         w.press(SequentialRadio);
+         w.press(LoadButton);
+         w.type(CyclesEdit, "2");
+         w.runToEnd(RunButton);
+     },
+     0,
+     {}},
+    {"Write",
+     {"write", "2", "--flags", "0x12", "--ramp", "100", "--microsteps", "40", "--start-speed", "8"},
+     [](Window& w) {
+         w.selectAddress(2);
+         w.view.dialogs[ParamDialog] = [&w] {
+             auto pick = [&](int ctl, int index) {
+                 w.paramDlg.select(ctl, index);
+                 w.ctrl.paramDialog.onCommand(ctl);
+             };
+             pick(ParamMicrostepList, microstepCodeOf(40));
+             w.paramDlg.type(ParamStepFactorEdit, "100");
+             pick(ParamStartSpeedList, 7);
+             w.paramDlg.checked[ParamReturnCheck] = false;
+             w.paramDlg.checked[ParamPulseOutputCheck] = true;
+             w.paramDlg.checked[ParamControlInputCheck] = false;
+             w.paramDlg.select(ParamDecayList, 1);
+             for (int r : {ParamInputRadio0, ParamInputRadio1, ParamInputRadio2, ParamInputRadio3})
+                 w.paramDlg.checked[r] = r == ParamInputRadio0;
+             return w.ctrl.paramDialog.save();
+         };
+         w.press(ParamButton);
+         w.until([&] { return w.ctrl.link.activeOperation != Operation::WritingParameters; });
+     },
+     0,
+     {}},
+    {"PulseNotAllowed",
+     {"pulse", "2", "--high", "5", "--low", "5", "--count", "3"},
+     [](Window& w) {
+         w.selectAddress(2);
+         w.press(PulseButton);
+     },
+     1,
+     {}},
+    {"Aperture",
+     {"aperture", "5"},
+     [](Window& w) {
+         w.selectAddress(5);
+         w.press(ApertureButton);
+         w.advance(500);
+     },
+     0,
+     {"diameter: 25 mm"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Stagectl, SameAsWindow, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Arguments that cannot be carried out.
+
+struct BadArgs {
+    std::vector<std::string> args;
+    int code;
+    const char* says;  // on standard error
+};
+
+TEST(StagectlArguments, RefusedWithAClearMessage)
+{
+    QTemporaryDir dir;
+    const std::string file = dir.filePath("prog.sc1").toStdString();
+    ASSERT_FALSE(writeProgramFile(file, {}));
+    const std::string profile = dir.filePath("p.ini").toStdString();
+    const BadArgs table[] = {
+        {{}, 2, "no command given"},
+        {{"frobnicate"}, 2, "unknown command 'frobnicate'"},
+        {{"info"}, 2, "info takes ADDR"},
+        {{"info", "0"}, 2, "ADDR must be an integer 1..15, not '0'"},
+        {{"info", "16"}, 2, "ADDR must be an integer 1..15, not '16'"},
+        {{"info", "1", "--travel", "3"}, 2, "unknown option --travel for info"},
+        {{"stage", "1", "13"}, 2, "ROW must be an integer 0..12"},
+        {{"stage", "1", "12"}, 2, "stage type 12 needs --step VALUE and --unit TEXT"},
+        {{"jog", "1", "--travel", "ten"}, 2, "--travel must be a number, not 'ten'"},
+        {{"jog", "1"}, 2, "jog needs --travel"},
+        {{"jog", "1", "--travel", "1", "--dir", "2"}, 2, "--dir must be an integer 0..1"},
+        {{"run", dir.filePath("missing.sc1").toStdString()}, 1, "cannot read the program file"},
+        {{"run", file, "--mode", "sync2"}, 2, "does not fit the file"},
+        {{"run", dir.filePath("prog.txt").toStdString()}, 2, "give --mode"},
+        {{"write", "1", "--microsteps", "7"}, 2, "--microsteps must be one of"},
+        {{"write", "1", "--flags", "0x100"}, 2, "--flags must be a byte"},
+        {{"--bus", "1:7310,1:7310", "scan"}, 2, "given twice"},
+        {{"--timeout", "soon", "scan"}, 2, "--timeout must be a number"},
+        {{"--port", "/dev/no-such-tty", "info", "1"}, 1, ""},
+        {{"--timeout", "0.3", "scan"}, 1, "gave up after 0.3 s"},
+    };
+    for (const BadArgs& b : table) {
+        std::vector<std::string> args = {"--profile", profile};
+        args.insert(args.end(), b.args.begin(), b.args.end());
+        const Outcome o = stagectl(args);
+        const std::string what = joined(b.args);
+        EXPECT_EQ(o.code, b.code) << what << o.err;
+        EXPECT_NE(o.err.find(b.says), std::string::npos) << what << o.err;
+        if (b.code == 2) {
+            EXPECT_NE(o.err.find("usage: stagectl"), std::string::npos) << what;
+        }
+    }
+}
+
+TEST(StagectlArguments, PortsListTheSimulatedBusLastAndHelpIsNoError)
+{
+    Outcome o = stagectl({"ports"});
+    EXPECT_EQ(o.code, 0) << o.err;
+    ASSERT_FALSE(o.lines.empty());
+    EXPECT_EQ(o.lines.back(), "sim");
+    o = stagectl({"--help"});
+    EXPECT_EQ(o.code, 0);
+    EXPECT_EQ(o.lines.at(0).rfind("usage: stagectl", 0), 0u);
+}
+
+TEST(StagectlArguments, APortThatCannotBeOpenedShowsThePortsText)
+{
+    QTemporaryDir dir;
+    const Outcome o = stagectl({"--profile", dir.filePath("p.ini").toStdString(), "--port",
+                                "/dev/no-such-tty", "info", "1"});
+    EXPECT_EQ(o.code, 1);
+    ASSERT_FALSE(o.lines.empty());
+    EXPECT_EQ(o.lines[0].rfind("message: ", 0), 0u) << joined(o.lines);
+    EXPECT_EQ(o.lines.size(), 1u) << "nothing is sent: " << joined(o.lines);
+}
+
+// ---- stagesim's terminal: settings written by one call stay for the next.
+
+struct Stagesim {
+    QProcess proc;
+    std::string path;
+    bool start(const QStringList& args)
+    {
+        proc.start(QStringLiteral(STAGESIM_PATH), args);
+        if (!proc.waitForStarted(5000)) return false;
+        QElapsedTimer t;
+        t.start();
+        while (!proc.canReadLine() && t.elapsed() < 5000) proc.waitForReadyRead(100);
+        path = proc.readLine().trimmed().toStdString();
+        return !path.empty();
+    }
+    ~Stagesim()
+    {
+        proc.terminate();
+        if (!proc.waitForFinished(5000)) proc.kill();
+    }
+};
+
+TEST(StagectlPty, StageWritePulseAndRunOnStagesim)
+{
+    Stagesim sim;
+    ASSERT_TRUE(sim.start({QStringLiteral("--time-scale"), QStringLiteral("0.1")}));
+    QTemporaryDir dir;
+    const std::string file = dir.filePath("prog.sc2").toStdString();
+    std::vector<ProgramStep> steps(2);
+    for (int i = 0; i < 2; ++i) {
+        steps[i].address = static_cast<std::uint8_t>(i + 1);
+        steps[i].speedIndex = 19;
+        steps[i].setPulseValue(2000);
+        steps[i].signedTravel = 2;
+    }
+    ASSERT_FALSE(writeProgramFile(file, steps));
+    const std::vector<std::string> common = {"--port", sim.path, "--profile",
+                                             dir.filePath("p.ini").toStdString()};
+    auto call = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), common.begin(), common.end());
+        return stagectl(args);
+    };
+
+    // The stage type goes into the profile; the next call finds it there.
+    Outcome o = call({"stage", "3", "0"});
+    ASSERT_EQ(o.code, 0) << joined(o.lines) << o.err;
+    o = call({"write", "3", "--flags", "2"});
+    ASSERT_EQ(o.code, 0) << joined(o.lines) << o.err;
+    EXPECT_EQ(o.lines.back(), "message: 写控制器参数完毕！");
+
+    o = call({"pulse", "3", "--high", "5", "--low", "5", "--count", "3"});
+    EXPECT_EQ(o.code, 0) << joined(o.lines) << o.err;
+    EXPECT_EQ(o.lines.back(), "#03 O 00 03 00 00 00 ") << joined(o.lines);
+
+    o = call({"--verbose", "run", file});
+    EXPECT_EQ(o.code, 0) << joined(o.lines) << o.err;
+    // Synchronized: both axes get their settings, then one broadcast start.
+    const std::vector<std::string> frames = [&] {
+        std::vector<std::string> f;
+        for (const auto& l : o.lines)
+            if (l.rfind("> ", 0) == 0) f.push_back(l);
+        return f;
+    }();
+    EXPECT_NE(std::find(frames.begin(), frames.end(), "> 11 11 40 00 47 00 00 00 00 00"),
+              frames.end())
+        << joined(frames);
+    EXPECT_EQ(o.lines.back(), "message: 方案执行完毕!");
+}
+
+// ---- Ctrl-C: no frame leaves after it, the program ends with 130 and the
+// profile is still written.
+
+TEST(StagectlInterrupt, CtrlCDuringARunStopsSendingAndExitsWith130)
+{
+    Stagesim sim;
+    ASSERT_TRUE(sim.start({QStringLiteral("-v")}));
+    QTemporaryDir dir;
+    const std::string file = dir.filePath("long.sc1").toStdString();
+    std::vector<ProgramStep> steps(40);
+    for (auto& s : steps) {
+        s.address = 1;
+        s.speedIndex = 1;
+        s.setPulseValue(5000);
+        s.signedTravel = 5;
+    }
+    ASSERT_FALSE(writeProgramFile(file, steps));
+    const QString profile = dir.filePath("p.ini");
+    QProcess p;
+    p.start(QStringLiteral(STAGECTL_PATH),
+            {"--verbose", "--port", QString::fromStdString(sim.path), "--profile", profile, "run",
+             QString::fromStdString(file)});
+    ASSERT_TRUE(p.waitForStarted(5000));
+    QByteArray out;
+    QElapsedTimer t;
+    t.start();
+    while (!out.contains("#01 G") && t.elapsed() < 10000) {
+        p.waitForReadyRead(100);
+        out += p.readAllStandardOutput();
+    }
+    ASSERT_TRUE(out.contains("#01 G")) << out.toStdString();
+    ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 130);
+    out += p.readAllStandardOutput();
+    EXPECT_FALSE(out.contains("方案执行完毕")) << out.toStdString();
+    EXPECT_TRUE(QFile::exists(profile));
+
+    // What reached the line is exactly what was printed before the interrupt.
+    std::vector<std::string> printed, received;
+    for (const auto& l : splitLines(out))
+        if (l.rfind("> ", 0) == 0) printed.push_back(l.substr(2));
+    QElapsedTimer settle;
+    settle.start();
+    QByteArray log;
+    while (settle.elapsed() < 300) {
+        sim.proc.waitForReadyRead(50);
+        log += sim.proc.readAllStandardError();
+    }
+    for (const auto& l : splitLines(log))
+        if (l.rfind("frame ", 0) == 0) received.push_back(l.substr(6));
+    EXPECT_EQ(joined(received), joined(printed));
+}
+
+}  // namespace
+}  // namespace kvt
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
