@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "link/frame.h"
+#include "rig/make_step.h"
 #include "rig/sim_rig.h"
 
 namespace kvt::test {
@@ -78,14 +79,7 @@ struct RunFixture : ::testing::Test {
     void put(int address, int direction, int speed, std::uint32_t pulses, int delay = 0,
              double travel = 0)
     {
-        ProgramStep s;
-        s.address = static_cast<std::uint8_t>(address);
-        s.direction = static_cast<std::uint8_t>(direction);
-        s.speedIndex = static_cast<std::uint8_t>(speed);
-        s.setPulseValue(pulses);
-        s.delayMs = delay;
-        s.signedTravel = travel;
-        rig.ctrl.program.append(s);
+        rig.ctrl.program.append(makeStep(address, direction, speed, pulses, delay, travel));
     }
     Lines frames() const
     {

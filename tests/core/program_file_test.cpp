@@ -13,9 +13,13 @@
 #include <sstream>
 
 #include "program/program_file.h"
+#include "rig/temp_dir.h"
 
 namespace kvt {
 namespace {
+
+using test::slurp;
+using test::TempDir;
 
 namespace fs = std::filesystem;
 using namespace std::string_view_literals;
@@ -48,36 +52,6 @@ ProgramFileReader readAll(std::string_view text)
     return r;
 }
 
-// A folder of its own for each test, removed afterwards.
-class TempDir {
-public:
-    TempDir()
-    {
-        static std::atomic<int> counter{0};
-        auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        path_ = fs::temp_directory_path() /
-                ("kvt_program_file_" + std::to_string(stamp) + "_" + std::to_string(counter++));
-        fs::create_directories(path_);
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 void spit(const std::string& path, const std::string& text)
 {

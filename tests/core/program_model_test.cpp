@@ -3,23 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "program/motion_program.h"
+#include "rig/make_step.h"
 #include "rig/rig.h"
 
 namespace kvt::test {
 namespace {
 
-ProgramStep step(int address, int direction, int speed, std::uint32_t pulses, int delay,
-                 double travel = 0)
-{
-    ProgramStep s;
-    s.address = static_cast<std::uint8_t>(address);
-    s.direction = static_cast<std::uint8_t>(direction);
-    s.speedIndex = static_cast<std::uint8_t>(speed);
-    s.setPulseValue(pulses);
-    s.delayMs = delay;
-    s.signedTravel = travel;
-    return s;
-}
 
 struct ListingCase {
     ProgramStep step;
@@ -30,15 +19,15 @@ struct ListingCase {
 TEST(ProgramListing, OneLinePerStepMirroringItsCommands)
 {
     const ListingCase cases[] = {
-        {step(1, 0, 19, 20000, 0), "@01 D00 S13 P00 20 4E 00 00 T0\r\n",
+        {makeStep(1, 0, 19, 20000, 0), "@01 D00 S13 P00 20 4E 00 00 T0\r\n",
          "@01 D00 S13 P00 20 4E 00 00\r\n"},
-        {step(10, 1, 1, 1, 5), "@0A D01 S01 P00 01 00 00 00 T5\r\n",
+        {makeStep(10, 1, 1, 1, 5), "@0A D01 S01 P00 01 00 00 00 T5\r\n",
          "@0A D01 S01 P00 01 00 00 00\r\n"},
-        {step(15, 0, 7, 0, 16777215), "@0F D00 S07 P00 00 00 00 00 T16777215\r\n",
+        {makeStep(15, 0, 7, 0, 16777215), "@0F D00 S07 P00 00 00 00 00 T16777215\r\n",
          "@0F D00 S07 P00 00 00 00 00\r\n"},
-        {step(12, 1, 19, 0xFFFFFFFFu, 0), "@0C D01 S13 P00 FF FF FF FF T0\r\n",
+        {makeStep(12, 1, 19, 0xFFFFFFFFu, 0), "@0C D01 S13 P00 FF FF FF FF T0\r\n",
          "@0C D01 S13 P00 FF FF FF FF\r\n"},
-        {step(3, 0, 2, 0x80000000u, 10), "@03 D00 S02 P00 00 00 00 80 T10\r\n",
+        {makeStep(3, 0, 2, 0x80000000u, 10), "@03 D00 S02 P00 00 00 00 80 T10\r\n",
          "@03 D00 S02 P00 00 00 00 80\r\n"},
     };
     for (const ListingCase& c : cases) {
@@ -52,7 +41,7 @@ TEST(ProgramListing, OneLinePerStepMirroringItsCommands)
 TEST(ProgramListing, AddressesTenToFifteenAreTwoHexDigits)
 {
     MotionProgram p;
-    for (int a = 10; a <= 15; ++a) p.append(step(a, 0, 1, 0, 0));
+    for (int a = 10; a <= 15; ++a) p.append(makeStep(a, 0, 1, 0, 0));
     EXPECT_EQ(programListing(p, false),
               "@0A D00 S01 P00 00 00 00 00\r\n@0B D00 S01 P00 00 00 00 00\r\n"
               "@0C D00 S01 P00 00 00 00 00\r\n@0D D00 S01 P00 00 00 00 00\r\n"
@@ -68,7 +57,7 @@ TEST(ProgramListing, EmptyProgramGivesEmptyListing)
 
 TEST(MotionProgram, PulseValueIsKeptAsItsFourBytesLeastSignificantFirst)
 {
-    ProgramStep s = step(1, 0, 1, 0xFFFFFFFFu, 0);
+    ProgramStep s = makeStep(1, 0, 1, 0xFFFFFFFFu, 0);
     EXPECT_EQ(s.pulseBytes, (std::array<std::uint8_t, 4>{255, 255, 255, 255}));
     EXPECT_EQ(s.pulseValue(), 0xFFFFFFFFu);
     s.setPulseValue(0x12345678u);
@@ -82,11 +71,11 @@ TEST(MotionProgram, AppendRemoveAndReplaceWorkOnWholeSteps)
 {
     MotionProgram p;
     EXPECT_TRUE(p.empty());
-    p.append(step(1, 0, 19, 20000, 0, 10.0));
-    p.append(step(2, 1, 5, 300, 40, -1.5));
+    p.append(makeStep(1, 0, 19, 20000, 0, 10.0));
+    p.append(makeStep(2, 1, 5, 300, 40, -1.5));
     const std::string before = programListing(p, true);
 
-    p.append(step(9, 1, 3, 7, 7, 2.0));
+    p.append(makeStep(9, 1, 3, 7, 7, 2.0));
     ASSERT_EQ(p.count(), 3u);
     p.removeLast();
     EXPECT_EQ(p.count(), 2u);
@@ -100,7 +89,7 @@ TEST(MotionProgram, AppendRemoveAndReplaceWorkOnWholeSteps)
     EXPECT_EQ(s.delayMs, 40);
     EXPECT_EQ(s.signedTravel, -1.5);
 
-    p.replace({step(4, 0, 1, 1, 0)});
+    p.replace({makeStep(4, 0, 1, 1, 0)});
     EXPECT_EQ(p.count(), 1u);
     EXPECT_EQ(p.step(0).address, 4);
 
