@@ -186,7 +186,6 @@ void CStageCtrlDlg::buildWindow()
     run->setContentsMargins(8, 2, 8, 4);
     run->setVerticalSpacing(3);
     auto* addressList = new QComboBox;
-    for (int a = 1; a <= 15; ++a) addressList->addItem(QString::number(a));
     auto* scan = button("扫描");
     auto* directionList = new QComboBox;
     auto* speedList = new QComboBox;
@@ -368,15 +367,9 @@ void CStageCtrlDlg::buildHidden()
     hidden(StartSpeedEdit, new QLineEdit);
     hidden(KeySpeedEdit, new QLineEdit);
     hidden(0, new QLabel(u("细分设置：")));
-    auto* microsteps = new QComboBox;
-    for (const std::string& m : microstepItemTexts())
-        microsteps->addItem(QString::fromStdString(m));
-    hidden(MicrostepList, microsteps);
+    hidden(MicrostepList, new QComboBox);
     hidden(0, new QLabel(u("设备地址：")));
-    auto* addresses = new QComboBox;
-    for (int a = 1; a <= 15; ++a) addresses->addItem(QString::number(a));
-    addresses->addItem(QString());
-    hidden(DeviceAddressList, addresses);
+    hidden(DeviceAddressList, new QComboBox);
     auto* trace = new QPlainTextEdit;
     trace->setEnabled(false);
     hidden(TraceEdit, trace);

@@ -35,14 +35,6 @@ Commands::Commands(Session& s, const Options& o) : s_(s), o_(o)
         s_.out << shown << '\n';
         s_.out.flush();
     };
-    // The lists the window's layout fills itself.
-    std::vector<std::string> addresses;
-    for (int a = 1; a <= 15; ++a) addresses.push_back(std::to_string(a));
-    s_.view.setItems(AddressList, addresses);
-    addresses.emplace_back();
-    s_.view.setItems(DeviceAddressList, addresses);
-    s_.view.setItems(MicrostepList, microstepItemTexts());
-
     s_.view.dialogs[ParamDialog] = [this] { return answerParamDialog(); };
     s_.view.dialogs[PulseDialog] = [this] { return answerPulseDialog(); };
     s_.view.dialogs[CustomStageDialog] = [this] { return answerCustomDialog(); };

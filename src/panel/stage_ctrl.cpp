@@ -14,6 +14,12 @@ StageCtrl::StageCtrl(SerialPort& p, Clock& c, View& v, Profile& pr)
 void StageCtrl::onInit()
 {
     guarded([&] {
+        // The lists whose items never change; the window is created with them.
+        view.setItems(AddressList, numberItems(15));
+        std::vector<std::string> codes = numberItems(15);
+        codes.emplace_back();  // a code the list cannot name shows blank
+        view.setItems(DeviceAddressList, codes);
+        view.setItems(MicrostepList, microstepItemTexts());
         connection.fillPortList();
         stagePanel.onInit();
         panel.addressIndex = -1;

@@ -19,13 +19,6 @@ constexpr int kApertureLocked[] = {
     ParamPulseOutputCheck, ParamDecayList,     ParamControlInputCheck, ParamInputRadio0,
     ParamInputRadio1,      ParamInputRadio2,   ParamInputRadio3};
 
-std::vector<std::string> numberItems(int count)
-{
-    std::vector<std::string> v;
-    for (int i = 1; i <= count; ++i) v.push_back(std::to_string(i));
-    return v;
-}
-
 int shownMicrosteps(MicrostepCode code)
 {
     return code >= 0 && code < kMicrostepCodeCount ? microstepsOf(code) : 20;

@@ -78,6 +78,13 @@ std::vector<std::string> microstepItemTexts()
     return out;
 }
 
+std::vector<std::string> numberItems(int count)
+{
+    std::vector<std::string> v;
+    for (int i = 1; i <= count; ++i) v.push_back(std::to_string(i));
+    return v;
+}
+
 int SpeedTable::rate(int index)
 {
     return index >= 1 && index <= kMaxIndex ? kRates[static_cast<std::size_t>(index)] : 0;

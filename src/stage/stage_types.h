@@ -55,6 +55,7 @@ MicrostepCode microstepCodeOf(int microsteps);
 // A code outside 0..7 counts as code 4.
 MicrostepCode effectiveMicrostepCode(MicrostepCode code);
 std::vector<std::string> microstepItemTexts();  // "2".."64"
+std::vector<std::string> numberItems(int count);  // "1".."count"
 
 // Speed indices 1..19 and their motor pulse rates (pulses per second).
 struct SpeedTable {
