@@ -99,8 +99,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(a.address == b.address && a.direction == b.direction &&
               a.speedIndex == b.speedIndex && a.pulseBytes == b.pulseBytes &&
               a.delayMs == b.delayMs);
+        // Six decimals round by at most half a millionth, but the difference of
+        // the two doubles (0.0555555 against 0.055556) can exceed it by an ulp.
         check(std::fabs(a.signedTravel - b.signedTravel) <=
-              5e-7 * std::fmax(1, std::fabs(a.signedTravel)));
+              5.0001e-7 * std::fmax(1, std::fabs(a.signedTravel)));
     }
     check(kvt::programFileText(again.steps()) == saved);
     return 0;
