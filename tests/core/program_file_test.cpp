@@ -13,29 +13,18 @@
 #include <sstream>
 
 #include "program/program_file.h"
+#include "rig/make_step.h"
 #include "rig/temp_dir.h"
 
 namespace kvt {
 namespace {
 
+using test::makeStep;
 using test::slurp;
 using test::TempDir;
 
 namespace fs = std::filesystem;
 using namespace std::string_view_literals;
-
-ProgramStep makeStep(int addr, int dir, int speed, std::uint32_t pulses, std::int32_t delay,
-                     double travel)
-{
-    ProgramStep s;
-    s.address = static_cast<std::uint8_t>(addr);
-    s.direction = static_cast<std::uint8_t>(dir);
-    s.speedIndex = static_cast<std::uint8_t>(speed);
-    s.setPulseValue(pulses);
-    s.delayMs = delay;
-    s.signedTravel = travel;
-    return s;
-}
 
 bool sameStep(const ProgramStep& a, const ProgramStep& b)
 {

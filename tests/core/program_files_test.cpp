@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "program/program_file.h"
+#include "rig/make_step.h"
 #include "rig/rig.h"
 #include "rig/temp_dir.h"
 
@@ -30,15 +31,8 @@ void spit(const std::string& path, const std::string& text)
 
 std::string stepLines(int addr, int dir, int speed, std::uint32_t pulses, int delay, double travel)
 {
-    ProgramStep s;
-    s.address = static_cast<std::uint8_t>(addr);
-    s.direction = static_cast<std::uint8_t>(dir);
-    s.speedIndex = static_cast<std::uint8_t>(speed);
-    s.setPulseValue(pulses);
-    s.delayMs = delay;
-    s.signedTravel = travel;
     std::string out;
-    appendStepLines(out, s);
+    appendStepLines(out, makeStep(addr, dir, speed, pulses, delay, travel));
     return out;
 }
 
