@@ -14,6 +14,7 @@
 #include <fstream>
 #include <string>
 
+#include "proc_status.h"
 #include "rig/sim_rig.h"
 
 using namespace kvt;
@@ -71,16 +72,6 @@ RunFigures runOnSim(int steps, bool pacing)
     f.lineMs = static_cast<double>(written + received) * 10.0 / 9600.0 * 1000.0;
     f.cpuSeconds = static_cast<double>(cpu1 - cpu0) / CLOCKS_PER_SEC;
     return f;
-}
-
-long statusKb(const char* key)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string k = key;
-    while (std::getline(in, line))
-        if (line.compare(0, k.size(), k) == 0) return std::stol(line.substr(k.size() + 1));
-    return -1;
 }
 
 void resetPeak()

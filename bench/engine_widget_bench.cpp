@@ -16,21 +16,12 @@
 
 #include "app/bitmap_edit.h"
 #include "app/stage_ctrl_dlg.h"
+#include "proc_status.h"
 #include "rig/recording_port.h"
 
 using namespace kvt;
 
 namespace {
-
-long statusKb(const char* key)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string k = key;
-    while (std::getline(in, line))
-        if (line.compare(0, k.size(), k) == 0) return std::stol(line.substr(k.size() + 1));
-    return -1;
-}
 
 struct Blocks {
     qint64 handlerMs = 0;  // the Run handler itself: the core's expansion and listing
