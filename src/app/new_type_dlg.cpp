@@ -23,7 +23,8 @@ void CNewTypeDlg::buildWidgets()
     auto edit = [this](int ctl) {
         auto* e = new QLineEdit;
         view_.bind(ctl, e);
-        connect(e, &QLineEdit::textEdited, this, [this, ctl] { logic_.onCommand(ctl); });
+        connect(e, &QLineEdit::textEdited, this,
+                [this, ctl] { view_.forward([&] { logic_.onCommand(ctl); }); });
         return e;
     };
     auto label = [this](int ctl, const QString& text) {
@@ -36,7 +37,8 @@ void CNewTypeDlg::buildWidgets()
     auto* kindRow = new QHBoxLayout(kindBox);
     auto* kindList = new QComboBox;
     view_.bind(CustomKindList, kindList);
-    connect(kindList, &QComboBox::activated, this, [this] { logic_.onCommand(CustomKindList); });
+    connect(kindList, &QComboBox::activated, this,
+            [this] { view_.forward([&] { logic_.onCommand(CustomKindList); }); });
     kindRow->addWidget(new QLabel(QStringLiteral("类型:")));
     kindRow->addWidget(kindList, 1);
 
@@ -70,8 +72,10 @@ void CNewTypeDlg::buildWidgets()
     okButton->setDefault(true);
     view_.bind(IdOk, okButton);
     view_.bind(IdCancel, cancelButton);
-    connect(okButton, &QPushButton::clicked, this, [this] { logic_.onCommand(IdOk); });
-    connect(cancelButton, &QPushButton::clicked, this, [this] { logic_.onCommand(IdCancel); });
+    connect(okButton, &QPushButton::clicked, this,
+            [this] { view_.forward([&] { logic_.onCommand(IdOk); }); });
+    connect(cancelButton, &QPushButton::clicked, this,
+            [this] { view_.forward([&] { logic_.onCommand(IdCancel); }); });
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(okButton);

@@ -27,7 +27,8 @@ void CParamSetDlg::buildWidgets()
         auto* c = new QComboBox;
         view_.bind(ctl, c);
         if (forwarded)
-            connect(c, &QComboBox::activated, this, [this, ctl] { logic_.onCommand(ctl); });
+            connect(c, &QComboBox::activated, this,
+                    [this, ctl] { view_.forward([&] { logic_.onCommand(ctl); }); });
         return c;
     };
     auto check = [this](int ctl, const QString& text) {
@@ -38,7 +39,8 @@ void CParamSetDlg::buildWidgets()
     auto button = [this](int ctl, const QString& text) {
         auto* b = new QPushButton(text);
         view_.bind(ctl, b);
-        connect(b, &QPushButton::clicked, this, [this, ctl] { logic_.onCommand(ctl); });
+        connect(b, &QPushButton::clicked, this,
+                [this, ctl] { view_.forward([&] { logic_.onCommand(ctl); }); });
         return b;
     };
 

@@ -26,7 +26,8 @@ void CPulseDlg::buildWidgets()
     auto button = [this](int ctl, const QString& text) {
         auto* b = new QPushButton(text);
         view_.bind(ctl, b);
-        connect(b, &QPushButton::clicked, this, [this, ctl] { logic_.onCommand(ctl); });
+        connect(b, &QPushButton::clicked, this,
+                [this, ctl] { view_.forward([&] { logic_.onCommand(ctl); }); });
         return b;
     };
 

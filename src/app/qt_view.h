@@ -3,6 +3,7 @@
 // operation does what that kind of widget can do. Shared by every window.
 #include <QDialog>
 #include <QString>
+#include <functional>
 #include <map>
 
 #include "panel/view.h"
@@ -23,6 +24,11 @@ public:
     // Sub-dialogs that runDialog shows, by dialog number.
     void bindDialog(DialogId id, QDialog* d) { dialogs_[id] = d; }
     void bindModeless(DialogId id, QWidget* w) { modeless_[id] = w; }
+
+    // A sub-dialog's events reach the core through the owner's guard, as the
+    // main window's do: a port error is shown, never thrown through Qt.
+    std::function<void(const std::function<void()>&)> guard;
+    void forward(const std::function<void()>& event) { guard ? guard(event) : event(); }
 
     std::string text(int ctl) override;
     void setText(int ctl, const std::string& text) override;

@@ -100,9 +100,14 @@ CStageCtrlDlg::CStageCtrlDlg(const Options& options, QWidget* parent)
     addAboutItem();
     setWindowIcon(QIcon(QStringLiteral(":/stagectrl_icon.png")));
     view_.bindModeless(ScanWaitDialog, &scanWait_);
-    view_.bindDialog(CustomStageDialog, new CNewTypeDlg(core_->customStage, this));
-    view_.bindDialog(ParamDialog, new CParamSetDlg(core_->paramDialog, this));
-    view_.bindDialog(PulseDialog, new CPulseDlg(core_->pulseDialog, this));
+    auto* custom = new CNewTypeDlg(core_->customStage, this);
+    auto* param = new CParamSetDlg(core_->paramDialog, this);
+    auto* pulse = new CPulseDlg(core_->pulseDialog, this);
+    const auto guard = [this](const std::function<void()>& event) { core_->guarded(event); };
+    custom->view().guard = param->view().guard = pulse->view().guard = guard;
+    view_.bindDialog(CustomStageDialog, custom);
+    view_.bindDialog(ParamDialog, param);
+    view_.bindDialog(PulseDialog, pulse);
 
     setFixedSize(kCollapsedRect.width, kCollapsedRect.height);
     core_->onInit();

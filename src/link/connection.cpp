@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "panel/enabling.h"
 #include "panel/stage_ctrl.h"
 
 namespace kvt {
@@ -45,11 +46,8 @@ void Connection::connect()
     c_.port.discardInput();
 
     c_.link.linkOpen = true;
-    c_.view.setText(ConnectButton, kDisconnectCaption);
-    c_.view.enable(PortList, false);
-    c_.view.enable(StageResetButton, false);
-    c_.panel.panelDisable();
-    c_.view.enable(ScanButton, true);
+    c_.panel.setText(ConnectButton, kDisconnectCaption);
+    applyEnabling(c_, PanelEvent::PortOpened);
     c_.link.activeOperation = Operation::Idle;
 }
 
@@ -57,9 +55,8 @@ void Connection::disconnect()
 {
     c_.port.close();
     c_.link.linkOpen = false;
-    c_.view.setText(ConnectButton, kConnectCaption);
-    c_.view.enable(PortList, true);
-    c_.panel.panelDisable();
+    c_.panel.setText(ConnectButton, kConnectCaption);
+    applyEnabling(c_, PanelEvent::PortClosed);
     c_.engine.onLinkClosed();
     stopScan();
     c_.emptyProgram();
@@ -87,8 +84,7 @@ void Connection::onPortLost(const std::string& text)
     }
     c_.link.linkOpen = false;
     c_.panel.setText(ConnectButton, kConnectCaption);
-    c_.view.enable(PortList, true);
-    c_.panel.panelDisable();
+    applyEnabling(c_, PanelEvent::PortClosed);
     c_.engine.onLinkClosed();
     stopScan();
     c_.message(text);

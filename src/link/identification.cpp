@@ -139,7 +139,7 @@ void ParameterRead::takeSpeeds()
     c_.stagePanel.refreshSpeedLists();
 
     rec.resolution = c_.stageTable.resolution(c_.stageTable.selectedRow(), params.microstepCode);
-    p.stepResolution = static_cast<float>(rec.resolution);
+    p.stepResolution = toFloat(rec.resolution);
     p.refreshPanel();
     identStage_ = 2;
     request(0x04);
@@ -184,12 +184,8 @@ void ParameterRead::onSettingsTimeout()
     if (index >= 0 && index < AddressRecords::kCount - 1)
         resetAddressRecord(c_.records[static_cast<std::size_t>(index)]);
 
-    Panel& p = c_.panel;
-    p.addressIndex = -1;
-    c_.view.setSelection(AddressList, -1);
-    p.setSelection(AddressList, -1);
+    c_.selections.clearAddress();
     applyEnabling(c_, PanelEvent::SettingsTimeout);
-    p.refreshPanel();
 }
 
 }  // namespace kvt

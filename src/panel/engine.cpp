@@ -1,7 +1,10 @@
 #include "panel/engine.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
+#include <new>
+#include <string>
 #include <utility>
 
 #include "panel/stage_ctrl.h"
@@ -91,27 +94,39 @@ bool Engine::checkProgram()
     return true;
 }
 
-void Engine::expandCycles()
+bool Engine::expandCycles()
 {
     Panel& p = c_.panel;
     const auto cycles = static_cast<std::size_t>(p.cycles);
+    const std::size_t count = c_.program.count();
+    // The step counters are 32-bit; a long loaded program times 10000 cycles
+    // may not fit them, or the memory.
+    const auto tooLong = [&] {
+        c_.message(fill(kRunTooLong, std::to_string(count), std::to_string(cycles)));
+        return false;
+    };
+    if (count > static_cast<std::size_t>(INT32_MAX) / cycles) return tooLong();
     // The listing of the copies is the listing of one cycle, repeated: format
     // it once (a million lines would otherwise take most of a second).
-    const std::string one = programListing(c_.program, true);
     std::string listing;
-    listing.reserve(one.size() * cycles);
-    for (std::size_t i = 0; i < cycles; ++i) listing += one;
-
-    const auto& once = c_.program.steps();
     std::vector<ProgramStep> all;
-    all.reserve(once.size() * cycles);
-    for (std::size_t i = 0; i < cycles; ++i) all.insert(all.end(), once.begin(), once.end());
+    try {
+        const std::string one = programListing(c_.program, true);
+        listing.reserve(one.size() * cycles);
+        for (std::size_t i = 0; i < cycles; ++i) listing += one;
+        const auto& once = c_.program.steps();
+        all.reserve(once.size() * cycles);
+        for (std::size_t i = 0; i < cycles; ++i) all.insert(all.end(), once.begin(), once.end());
+    } catch (const std::bad_alloc&) {
+        return tooLong();
+    }
     c_.program.replace(std::move(all));
     p.cycles = 1;
     p.setText(CyclesEdit, "1");
     p.totalCount = static_cast<std::int32_t>(c_.program.count());
     c_.log.replace(std::move(listing), p.totalCount);
     p.refreshPanel();
+    return true;
 }
 
 void Engine::run()
@@ -132,7 +147,10 @@ void Engine::run()
     if (!checkProgram()) return;
 
     c_.view.enable(AddButton, false);
-    if (c_.panel.cycles > 1) expandCycles();
+    if (c_.panel.cycles > 1 && !expandCycles()) {
+        c_.view.enable(AddButton, true);
+        return;
+    }
     c_.panel.panelDisable();
     if (mode != RunMode::Sequential) c_.clock.startTimer(RunTimerId, 100);
     c_.panel.doneCount = 0;
@@ -360,7 +378,6 @@ void Engine::endOfRunSequential()
     c_.link.activeOperation = Operation::Idle;
     c_.panel.panelEnable();
     c_.panel.doneCount = 0;
-    c_.panel.totalCount = 0;
     c_.log.replace("", 0);
     for (int id : {RunButton, DeleteButton, ClearButton}) c_.view.enable(id, false);
     // After a pause this runs outside a receive event, which would refresh.
@@ -435,7 +452,6 @@ void Engine::endOfRunSync()
     c_.link.activeOperation = Operation::Idle;
     c_.panel.panelEnableWithRestrictions();
     c_.panel.doneCount = 0;
-    c_.panel.totalCount = 0;
     c_.log.replace("", 0);
     c_.panel.refreshPanel();
     for (int id : {RunButton, DeleteButton, ClearButton}) c_.view.enable(id, false);

@@ -58,7 +58,8 @@ private:
     // controller could carry out ends the run.
     const ProgramStep* stepToSend();
     bool checkProgram();
-    void expandCycles();
+    // False (with its message) when the copies do not fit; nothing changed.
+    bool expandCycles();
 
     void sendADir();
     void sendASpeed();

@@ -171,7 +171,6 @@ bool Panel::readPanel()
     shown_[ResolutionEdit] = c_.view.text(ResolutionEdit);
 
     addressIndex = c_.view.selection(AddressList);
-    shownSel_[AddressList] = addressIndex;
     if (!readInt(DelayEdit, delay, 0, 16777215)) return false;
     return true;
 }
@@ -198,10 +197,7 @@ void Panel::setFloatText(int ctl, float v)
 
 void Panel::setSelection(int ctl, int index)
 {
-    auto it = shownSel_.find(ctl);
-    if (it != shownSel_.end() && it->second == index) return;
-    shownSel_[ctl] = index;
-    c_.view.setSelection(ctl, index);
+    if (c_.view.selection(ctl) != index) c_.view.setSelection(ctl, index);
 }
 
 void Panel::refreshPanel()

@@ -71,9 +71,8 @@ public:
     // A float field in its six-digit form, unless the control already shows
     // that value in another form (the stage type's "%.10f" stays).
     void setFloatText(int ctl, float v);
-    // Forget what a control holds (the next refresh writes it again).
-    void invalidate(int ctl) { shown_.erase(ctl); }
-    void invalidateAll() { shown_.clear(); shownSel_.clear(); }
+    // Writes a list's selection unless the list already shows it (the
+    // operator may have picked another item since the core last wrote it).
     void setSelection(int ctl, int index);
 
 private:
@@ -83,7 +82,6 @@ private:
 
     StageCtrl& c_;
     std::map<int, std::string> shown_;
-    std::map<int, int> shownSel_;
 };
 
 }  // namespace kvt

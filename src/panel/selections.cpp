@@ -27,8 +27,6 @@ void Selections::clearAddress()
 {
     Panel& p = c_.panel;
     p.addressIndex = -1;
-    // The list shows what the operator picked, whatever the refresh last wrote.
-    c_.view.setSelection(AddressList, -1);
     p.setSelection(AddressList, -1);
     p.refreshPanel();
 }
@@ -63,7 +61,7 @@ void Selections::addressSelected()
         p.params.keySpeed = rec.keySpeed;
         c_.view.setSelection(StageTypeList, rec.stageType);
         c_.stageTable.selectRow(rec.stageType);
-        p.stepResolution = static_cast<float>(rec.resolution);
+        p.stepResolution = toFloat(rec.resolution);
         p.positionField = rec.position;
         c_.loadDialogParameters(rec);
         c_.stagePanel.refreshSpeedLists();

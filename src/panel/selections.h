@@ -14,9 +14,10 @@ public:
     void directionSelected();  // list 1093
     // End of every main-window timer tick; the next refresh shows it.
     void positionCopy();
+    // No address selected: the list, the field and the panel show it.
+    void clearAddress();
 
 private:
-    void clearAddress();
     StageCtrl& c_;
 };
 

@@ -1,6 +1,7 @@
 #include "panel/stage_ctrl.h"
 
 #include "panel/window_width.h"
+#include "program/editing.h"
 
 namespace kvt {
 
@@ -243,6 +244,8 @@ void StageCtrl::emptyProgram()
 {
     program.clear();
     panel.totalCount = 0;
+    // No group is half written in an empty program.
+    markTrailingGroup(program, progState);
 }
 
 }  // namespace kvt

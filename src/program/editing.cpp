@@ -56,13 +56,11 @@ void ProgramEditing::clear()
     if (refusedWhileRunning(kRunningNoEdit)) return;
     Panel& p = c_.panel;
     if (!c_.program.empty()) {
-        c_.program.clear();
-        c_.progState.syncGroupWritten.fill(0);
+        c_.emptyProgram();
         c_.engine.resetGroupFlags();
         p.programName.clear();
         c_.progState.currentStep = 0;
         p.doneCount = 0;
-        p.totalCount = 0;
         c_.log.replace("", 0);
         p.refreshPanel();
     }
@@ -98,12 +96,11 @@ void ProgramEditing::chooseRunMode(RunMode m)
 
     // A program never mixes modes.
     if (c_.progState.runMode != m) {
+        // An empty program has no group half written.
         if (!c_.program.empty()) {
-            c_.program.clear();
-            c_.panel.totalCount = 0;
+            c_.emptyProgram();
             c_.log.replace("", 0);
         }
-        c_.progState.syncGroupWritten.fill(0);
         c_.engine.resetGroupFlags();
     }
     showRunMode(m);

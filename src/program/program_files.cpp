@@ -74,9 +74,7 @@ void ProgramFiles::save()
         c_.message(kRunningNoEdit);
         return;
     }
-    c_.program.clear();
-    markTrailingGroup(c_.program, c_.progState);
-    c_.panel.totalCount = 0;
+    c_.emptyProgram();
     c_.log.replace("", 0);
     c_.view.enable(SaveButton, false);
     c_.panel.refreshPanel();

@@ -17,14 +17,6 @@ namespace {
 constexpr float kPerDegree = 1.0f / 360.0f;
 constexpr float kTwentieth = 0.05f;
 
-float toFloat(long double v)
-{
-    if (std::isnan(v)) return std::numeric_limits<float>::quiet_NaN();
-    if (v > FLT_MAX) return std::numeric_limits<float>::infinity();
-    if (v < -FLT_MAX) return -std::numeric_limits<float>::infinity();
-    return static_cast<float>(v);
-}
-
 bool readFloat(const std::string& text, float& out)
 {
     double v = 0;

@@ -17,10 +17,7 @@ void ParameterWrite::openDialog()
     Panel& p = c_.panel;
     if (!c_.port.isOpen()) {
         c_.message(text(TxtOpenPortFirst));
-        p.addressIndex = -1;
-        c_.view.setSelection(AddressList, -1);
-        p.setSelection(AddressList, -1);
-        p.refreshPanel();
+        c_.selections.clearAddress();
         return;
     }
     p.refreshPanel();
@@ -89,14 +86,15 @@ void ParameterWrite::start()
     rec.stepFactor = params.stepFactor;
     rec.startSpeed = params.startSpeed;
     rec.keySpeed = params.keySpeed;
-    rec.stageType = c_.view.selection(StageTypeList);
+    // A list with nothing chosen keeps the record's row.
+    if (const int row = c_.view.selection(StageTypeList); validStageType(row)) rec.stageType = row;
 
     p.panelDisable();
     request(0x01, 0x03, params.controllerFlags, 0x00, microstepsOf(params.microstepCode));
 
     StageTypeTable& table = c_.stageTable;
     table.selectMicrostepCode(c_.paramDialog.workingParameters.microstepCode);
-    p.stepResolution = static_cast<float>(table.currentResolution());
+    p.stepResolution = toFloat(table.currentResolution());
     p.setText(ResolutionUnitLabel, table.unitWord());
     rec.resolution = p.stepResolution;
 

@@ -71,7 +71,7 @@ void StagePanel::applyCustom(AddressRecord& rec)
     Panel& p = c_.panel;
     const std::string shown = fixedText(v.stepValue, 6);
     p.setText(ResolutionEdit, shown);
-    p.stepResolution = static_cast<float>(v.stepValue);
+    p.stepResolution = toFloat(v.stepValue);
     rec.resolution = v.stepValue;
     // The panel's resolution becomes the six decimals the edit shows; the
     // record keeps the unrounded value.
@@ -90,7 +90,7 @@ bool StagePanel::applyListed(int row, AddressRecord& rec)
         return false;
     }
     rec.resolution = c_.stageTable.resolution(row, p.params.microstepCode);
-    p.stepResolution = static_cast<float>(rec.resolution);
+    p.stepResolution = toFloat(rec.resolution);
     const std::string shown = fixedText(p.stepResolution, 10);
     p.setText(ResolutionEdit, shown);
 

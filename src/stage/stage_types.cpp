@@ -1,6 +1,9 @@
 #include "stage/stage_types.h"
 
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace kvt {
 
@@ -47,6 +50,14 @@ std::vector<std::string> stageItemTexts()
 bool validStageType(int row)
 {
     return row >= 0 && row < StageTypeCount;
+}
+
+float toFloat(long double v)
+{
+    if (std::isnan(v)) return std::numeric_limits<float>::quiet_NaN();
+    if (v > FLT_MAX) return std::numeric_limits<float>::infinity();
+    if (v < -FLT_MAX) return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(v);
 }
 
 bool isRotationRow(int row)

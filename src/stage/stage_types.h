@@ -43,6 +43,9 @@ std::vector<std::string> stageItemTexts();
 bool validStageType(int row);
 // Rows 5..9 move in degrees.
 bool isRotationRow(int row);
+// The 32-bit float a resolution is kept in; past the float range it is the
+// infinity of its sign (a plain cast would be undefined there).
+float toFloat(long double v);
 
 // A MicrostepCode 0..7 stands for 2, 8, 10, 16, 20, 32, 40, 64 microsteps.
 using MicrostepCode = int;

@@ -23,6 +23,7 @@
 
 #include "app/about_dlg.h"
 #include "app/modal_watch.h"
+#include "app/pulse_dlg.h"
 #include "app/stage_ctrl_dlg.h"
 #include "rig/recording_port.h"
 
@@ -451,6 +452,35 @@ TEST_F(WindowFixture, SaveChooserAppendsTheProgramExtension)
     const auto path = dlg->view().chooseFile(c);
     ASSERT_TRUE(path.has_value());
     EXPECT_EQ(*path, files.filePath(QStringLiteral("prog.sc1")).toStdString());
+}
+
+}  // namespace
+}  // namespace kvt
+
+namespace kvt {
+namespace {
+
+// A sub-dialog's button runs as one core event: a port that fails under it
+// shows the port's text instead of throwing through Qt, and nothing claims
+// the pulses started.
+TEST_F(WindowFixture, PortErrorInASubDialogIsShownNotThrown)
+{
+    open();
+    CPulseDlg* pulse = nullptr;
+    for (QDialog* d : dlg->findChildren<QDialog*>())
+        if (auto* p = dynamic_cast<CPulseDlg*>(d)) pulse = p;
+    ASSERT_NE(pulse, nullptr);
+    dlg->core().pulseDialog.setTargetAddress(1);
+    dlg->core().pulseDialog.open();
+    pulse->show();
+    auto* start = qobject_cast<QPushButton*>(pulse->view().widget(PulseStartButton));
+    ASSERT_NE(start, nullptr);
+    QStringList shown;
+    onNext<QMessageBox>([&](QMessageBox* b) { shown << b->text(); });
+    start->click();
+    EXPECT_EQ(shown, QStringList{QStringLiteral("The port is not open.")});
+    EXPECT_TRUE(port.writes.empty());
+    pulse->hide();
 }
 
 }  // namespace

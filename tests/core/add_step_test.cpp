@@ -288,5 +288,17 @@ TEST_F(AddFixture, SyncFlagsStayWhenTheCountDoesNotFit)
     EXPECT_EQ(program().count(), 1u);
 }
 
+// A half-written group goes with the program: after a disconnect the
+// program is empty, so @1 starts a new group.
+TEST_F(AddFixture, DisconnectForgetsAHalfWrittenGroup)
+{
+    mode(RunMode::Sync2);
+    ASSERT_TRUE(add(1));
+    rig.press(ConnectButton);
+    rig.connect();
+    EXPECT_TRUE(add(1)) << rig.view.lastMessage();
+    EXPECT_EQ(program().count(), 1u);
+}
+
 }  // namespace
 }  // namespace kvt::test

@@ -76,6 +76,18 @@ TEST(Connect, ChangesCaptionListAndButtons)
     EXPECT_EQ(rig.ctrl.link.activeOperation, Operation::Idle);
 }
 
+// The caption follows the link through any number of lost ports.
+TEST(Connect, CaptionFollowsTheLinkAfterRepeatedPortLoss)
+{
+    Rig rig;
+    for (int i = 0; i < 2; ++i) {
+        rig.connect();
+        EXPECT_EQ(rig.view.texts[ConnectButton], "Disconnect") << i;
+        rig.ctrl.onPortLost("The device is gone.");
+        EXPECT_EQ(rig.view.texts[ConnectButton], "Connect") << i;
+    }
+}
+
 TEST(Disconnect, ClosesEmptiesProgramAndLog)
 {
     Rig rig;

@@ -136,6 +136,25 @@ TEST_F(RunFixture, SequentialStepToAnotherAddressSendsEverythingAndTracesNotes)
     EXPECT_NE(rig.ctrl.log.trace().find(later), std::string::npos) << rig.ctrl.log.trace();
 }
 
+// The step counters are 32-bit: a long program times many cycles is refused
+// before anything is sent or changed.
+TEST_F(RunFixture, CyclesThatOverflowTheStepCountAreRefused)
+{
+    addStep(1, 10);
+    const std::size_t count = static_cast<std::size_t>(INT32_MAX) / 10000 + 1;  // 214749
+    while (rig.ctrl.program.count() < count) put(1, 0, 19, 21);
+    rig.type(CyclesEdit, "10000");
+    rig.ctrl.frameObserver = nullptr;
+    const std::size_t writes = rig.port.writes.size();
+    rig.press(RunButton);
+    EXPECT_EQ(rig.view.messages, Lines{"方案共214749步，循环10000次后过长，无法运行。"});
+    EXPECT_EQ(rig.ctrl.program.count(), count);
+    EXPECT_EQ(rig.port.writes.size(), writes);
+    EXPECT_FALSE(engine().running());
+    EXPECT_TRUE(rig.view.on(AddButton));
+    EXPECT_TRUE(rig.view.on(RunButton));
+}
+
 TEST_F(RunFixture, CompletedRunEmptiesTheProgramAndDisablesItsButtons)
 {
     rig.view.select(AddressList, 0);

@@ -123,7 +123,9 @@ protected:
     void SetUp() override
     {
         rig.connect();
+        // @1 selected, as its list handler leaves it.
         rig.view.select(AddressList, 0);
+        rig.ctrl.panel.addressIndex = 0;
         rig.ctrl.link.currentAddress = 1;
     }
     void replyM(std::uint8_t d4, std::uint8_t d5, std::uint8_t d6, std::uint8_t d7)
@@ -146,6 +148,7 @@ TEST_F(Aperture, DiameterFromTheReply)
 TEST_F(Aperture, ReplyWithoutSelectionOnlyTellsTheOperator)
 {
     rig.view.select(AddressList, -1);
+    rig.ctrl.panel.addressIndex = -1;
     replyM(0x40, 0x1F, 0x00, 0x00);
     EXPECT_EQ(rig.view.messages, std::vector<std::string>{"请选择维度"});
     EXPECT_EQ(rig.ctrl.records.ofAddress(1).position, 0.0);
