@@ -7,17 +7,18 @@
 
 namespace kvt {
 
-namespace {
-
-// The edit holds LF; the core's texts carry CR LF.
-QString toWidget(const char* data, std::size_t n)
+QString toWidgetText(const char* data, std::size_t n)
 {
     QString q = QString::fromUtf8(data, static_cast<qsizetype>(n));
     q.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     return q;
 }
 
-}  // namespace
+std::string fromWidgetText(QString q)
+{
+    q.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return q.toStdString();
+}
 
 CBitmapEdit::CBitmapEdit(const QString& background, QWidget* parent)
     : QPlainTextEdit(parent), background_(background)
@@ -66,7 +67,7 @@ void CBitmapEdit::appendLogText(const std::string& text)
         pending_ += text;
         return;
     }
-    insertAtEnd(toWidget(text.data(), text.size()));
+    insertAtEnd(toWidgetText(text.data(), text.size()));
 }
 
 void CBitmapEdit::scrollToLine(int line)
@@ -85,9 +86,7 @@ void CBitmapEdit::followScroll()
 
 std::string CBitmapEdit::logText() const
 {
-    QString q = toPlainText();
-    q.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    std::string t = q.toStdString();
+    std::string t = fromWidgetText(toPlainText());
     if (filling()) t.append(pending_, pendingAt_, std::string::npos);
     return t;
 }
@@ -127,7 +126,7 @@ QString CBitmapEdit::nextSlice(std::size_t maxBytes)
         }
     }
     pendingAt_ = end;
-    return toWidget(pending_.data() + begin, end - begin);
+    return toWidgetText(pending_.data() + begin, end - begin);
 }
 
 void CBitmapEdit::insertAtEnd(const QString& t)

@@ -16,6 +16,10 @@
 
 namespace kvt {
 
+// Multi-line edits hold LF; the core's texts carry CR LF.
+QString toWidgetText(const char* data, std::size_t n);
+std::string fromWidgetText(QString text);
+
 class CBitmapEdit : public QPlainTextEdit {
     Q_OBJECT
 public:

@@ -7,8 +7,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QScrollBar>
-#include <QTextBlock>
 
 #include "app/bitmap_edit.h"
 
@@ -16,21 +14,6 @@ namespace kvt {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 std::string ss(const QString& s) { return s.toStdString(); }
-
-// Multi-line edits hold LF; the core's texts carry CR LF.
-static QString toWidget(const std::string& s)
-{
-    QString q = qs(s);
-    q.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    return q;
-}
-
-static std::string fromWidget(const QString& q)
-{
-    QString t = q;
-    t.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    return ss(t);
-}
 
 QWidget* QtView::widget(int ctl) const
 {
@@ -43,7 +26,7 @@ std::string QtView::text(int ctl)
     QWidget* w = widget(ctl);
     if (auto* e = qobject_cast<CBitmapEdit*>(w)) return e->logText();
     if (auto* e = qobject_cast<QLineEdit*>(w)) return ss(e->text());
-    if (auto* e = qobject_cast<QPlainTextEdit*>(w)) return fromWidget(e->toPlainText());
+    if (auto* e = qobject_cast<QPlainTextEdit*>(w)) return fromWidgetText(e->toPlainText());
     if (auto* l = qobject_cast<QLabel*>(w)) return ss(l->text());
     if (auto* b = qobject_cast<QAbstractButton*>(w)) return ss(b->text());
     if (auto* c = qobject_cast<QComboBox*>(w)) return ss(c->currentText());
@@ -59,7 +42,7 @@ void QtView::setText(int ctl, const std::string& t)
         e->setText(qs(t));
         e->setModified(false);
     } else if (auto* e = qobject_cast<QPlainTextEdit*>(w)) {
-        e->setPlainText(toWidget(t));
+        e->setPlainText(toWidgetText(t.data(), t.size()));
         e->document()->setModified(false);
     } else if (auto* l = qobject_cast<QLabel*>(w)) {
         l->setText(qs(t));
@@ -72,17 +55,8 @@ void QtView::setText(int ctl, const std::string& t)
 
 void QtView::appendText(int ctl, const std::string& t)
 {
-    if (auto* log = qobject_cast<CBitmapEdit*>(widget(ctl))) {
-        log->appendLogText(t);
-        return;
-    }
-    auto* e = qobject_cast<QPlainTextEdit*>(widget(ctl));
-    if (!e) return;
-    // Only the new text is inserted: the cost does not grow with the log.
-    QTextCursor c(e->document());
-    c.movePosition(QTextCursor::End);
-    c.insertText(toWidget(t));
-    e->document()->setModified(false);
+    // Only the activity log is appended to.
+    if (auto* log = qobject_cast<CBitmapEdit*>(widget(ctl))) log->appendLogText(t);
 }
 
 bool QtView::edited(int ctl)
@@ -95,10 +69,7 @@ bool QtView::edited(int ctl)
 
 void QtView::scrollTo(int ctl, int line)
 {
-    if (auto* log = qobject_cast<CBitmapEdit*>(widget(ctl)))
-        log->scrollToLine(line);
-    else if (auto* e = qobject_cast<QPlainTextEdit*>(widget(ctl)))
-        e->verticalScrollBar()->setValue(line);
+    if (auto* log = qobject_cast<CBitmapEdit*>(widget(ctl))) log->scrollToLine(line);
 }
 
 void QtView::enable(int ctl, bool on)
@@ -154,14 +125,14 @@ void QtView::setFocus(int ctl)
 
 void QtView::message(const std::string& t)
 {
-    QMessageBox box(QMessageBox::NoIcon, window_ ? window_->windowTitle() : QString(), toWidget(t),
+    QMessageBox box(QMessageBox::NoIcon, window_ ? window_->windowTitle() : QString(), toWidgetText(t.data(), t.size()),
                     QMessageBox::Ok, window_);
     box.exec();
 }
 
 bool QtView::ask(const std::string& t, const std::string& caption)
 {
-    QMessageBox box(QMessageBox::Question, qs(caption), toWidget(t),
+    QMessageBox box(QMessageBox::Question, qs(caption), toWidgetText(t.data(), t.size()),
                     QMessageBox::Yes | QMessageBox::No, window_);
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;

@@ -30,10 +30,8 @@ public:
 
     StageCtrl& core() { return *core_; }
     QtView& view() { return view_; }
-    CMSComm& comm() { return comm_; }
     // The system's ports and the simulated bus, as the port list shows them.
     BusPort& busPort() { return busPort_; }
-    QtClock& clock() { return clock_; }
     // The About item (string 101), as the system or context menu shows it.
     QAction* aboutAction() const { return aboutAction_; }
     void showAbout();

@@ -16,7 +16,6 @@ void Connection::fillPortList()
         // A machine whose ports cannot be listed still starts, with an empty list.
         names.clear();
     }
-    c_.link.portNames = names;
     listed_ = names;
     std::sort(listed_.begin(), listed_.end());
     c_.view.setItems(PortList, listed_);

@@ -19,7 +19,6 @@ public:
     // Window destruction.
     void closeOnDestroy();
     // The names as list 1001 shows them (sorted as text).
-    const std::vector<std::string>& listedNames() const { return listed_; }
 
 private:
     void connect();

@@ -136,8 +136,7 @@ void Dispatch::endOfMove(const Reply& r)
 void Dispatch::restartNotice(const Reply& r)
 {
     route(Route::Restart, r);
-    c_.clock.stopTimer(RunTimerId);
-    c_.engine.onRestart();
+    c_.engine.onRestart(r.address());
     // The box comes first: replies that arrive while it is open are handled
     // before the run state is reset.
     c_.message(kControllerRestart);

@@ -23,7 +23,6 @@ public:
     // A communication event that brought no bytes.
     void commEvent();
 
-    const ReplyAssembler& assembler() const { return assembler_; }
 
     // Where a reply was handed. Reported to `routeObserver` just before the
     // feature is called, so tests and automation can follow the dispatch

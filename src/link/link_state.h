@@ -17,7 +17,6 @@ enum class Operation : int {
 
 struct LinkState {
     bool linkOpen = false;
-    std::vector<std::string> portNames;  // enumeration order
     Operation activeOperation = Operation::Idle;
     std::uint8_t currentAddress = 0;
     std::uint8_t replyAddress = 0;

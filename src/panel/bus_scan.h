@@ -13,8 +13,6 @@ public:
     void onTick();                          // timer 5
     void onReply(const std::string& line);  // scan credit for any complete reply
 
-    int scanProbe() const { return scanProbe_; }
-    int scanTriesLeft() const { return scanTriesLeft_; }
     const std::string& foundList() const { return foundList_; }
 
 private:

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "panel/enabling.h"
 #include "panel/stage_ctrl.h"
 
 namespace kvt {
@@ -28,14 +29,6 @@ std::int32_t signedPulses(const std::array<std::uint8_t, 4>& b)
     const std::uint32_t v =
         b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
     return static_cast<std::int32_t>(v);
-}
-
-int hexDigit(char ch)
-{
-    if (ch >= '0' && ch <= '9') return ch - '0';
-    if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
-    if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
-    return -1;
 }
 
 // What makes a step impossible to send, or null for a sound step.
@@ -146,12 +139,8 @@ void Engine::run()
     }
     if (!checkProgram()) return;
 
-    c_.view.enable(AddButton, false);
-    if (c_.panel.cycles > 1 && !expandCycles()) {
-        c_.view.enable(AddButton, true);
-        return;
-    }
-    c_.panel.panelDisable();
+    if (c_.panel.cycles > 1 && !expandCycles()) return;
+    applyEnabling(c_, PanelEvent::RunStarted);
     if (mode != RunMode::Sequential) c_.clock.startTimer(RunTimerId, 100);
     c_.panel.doneCount = 0;
     c_.progState.currentStep = 0;
@@ -376,10 +365,9 @@ void Engine::endOfRunSequential()
     c_.panel.programName.clear();
     c_.progState.currentStep = 0;
     c_.link.activeOperation = Operation::Idle;
-    c_.panel.panelEnable();
+    applyEnabling(c_, PanelEvent::RunEnded);
     c_.panel.doneCount = 0;
     c_.log.replace("", 0);
-    for (int id : {RunButton, DeleteButton, ClearButton}) c_.view.enable(id, false);
     // After a pause this runs outside a receive event, which would refresh.
     c_.panel.refreshPanel();
 }
@@ -450,24 +438,21 @@ void Engine::endOfRunSync()
     c_.clock.stopTimer(RunTimerId);
     c_.progState.currentStep = 0;
     c_.link.activeOperation = Operation::Idle;
-    c_.panel.panelEnableWithRestrictions();
+    applyEnabling(c_, PanelEvent::RunEnded);
     c_.panel.doneCount = 0;
     c_.log.replace("", 0);
     c_.panel.refreshPanel();
-    for (int id : {RunButton, DeleteButton, ClearButton}) c_.view.enable(id, false);
 }
 
 // ---- Ends from outside.
 
-void Engine::onRestart()
+void Engine::onRestart(std::uint8_t address)
 {
+    c_.clock.stopTimer(RunTimerId);
     running_ = false;
     syncWatch_ = false;
-    c_.progState.currentStep = 0;
     // A controller that restarted no longer holds what it was sent.
-    const std::string& line = c_.link.lastReplyLine;
-    if (line.size() >= 3 && hexDigit(line[1]) >= 0 && hexDigit(line[2]) >= 0)
-        forgetSent(static_cast<std::uint8_t>(hexDigit(line[1]) * 16 + hexDigit(line[2])));
+    forgetSent(address);
 }
 
 void Engine::onLinkClosed()

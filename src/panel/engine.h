@@ -33,7 +33,7 @@ public:
     void onPulsesAck();
     void onStartAck();
     void onEndOfMove();  // 'k' or 'm' that is not a restart notice
-    void onRestart();    // a controller reported that it restarted
+    void onRestart(std::uint8_t address);  // that controller reported a restart
 
     void onRunTimer();    // tick of timer 1
     void onLinkClosed();  // the port was closed: no run goes on

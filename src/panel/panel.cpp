@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "panel/enabling.h"
 #include "panel/stage_ctrl.h"
 
 namespace kvt {
@@ -239,9 +240,7 @@ void Panel::panelDisable()
 
 void Panel::syncModeRestrictions()
 {
-    c_.view.enable(JogButton, false);
-    c_.view.enable(DelayEdit, false);
-    c_.view.enable(AutoSequenceCheck, false);
+    applyEnabling(c_, PanelEvent::ModeSynchronized);
     c_.view.setChecked(AutoSequenceCheck, true);
     c_.progState.autoSequence = 1;
     delay = 0;

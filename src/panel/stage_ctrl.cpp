@@ -1,5 +1,7 @@
 #include "panel/stage_ctrl.h"
 
+#include "panel/enabling.h"
+#include "panel/texts.h"
 #include "panel/window_width.h"
 #include "program/editing.h"
 
@@ -24,15 +26,15 @@ void StageCtrl::onInit()
         connection.fillPortList();
         stagePanel.onInit();
         panel.addressIndex = -1;
-        panel.panelDisable();
+        applyEnabling(*this, PanelEvent::StartUp);
         progState.runMode = RunMode::Sequential;
         view.setChecked(SequentialRadio, true);
         view.setChecked(Sync2Radio, false);
         view.setChecked(Sync3Radio, false);
         view.setChecked(Sync4Radio, false);
-        log.setTrace("start");
+        log.setTrace(kTraceStart);
         view.resize(kCollapsedRect.width, kCollapsedRect.height);
-        view.setItems(DirectionList, {"REMOTE", "LOCAL"});
+        view.setItems(DirectionList, {kDirectionRemote, kDirectionLocal});
         view.setSelection(DirectionList, panel.direction);
         log.writeHelp();
         panel.refreshPanel();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "panel/enabling.h"
 #include "panel/stage_ctrl.h"
 
 namespace kvt {
@@ -59,7 +60,7 @@ bool AddStep::add()
     const bool sync = c_.progState.runMode != RunMode::Sequential;
     if (sync && !checkSyncGroup(p.addressIndex)) return false;
 
-    const bool aperture = c_.view.selection(StageTypeList) == kApertureRow;
+    const bool aperture = c_.view.selection(StageTypeList) == StageKvt8820;
     const PulseCount pulses = pulseCountFor(p.travel, p.stepResolution, aperture);
     if (pulses.status == PulseCount::BadResolution) {
         c_.message(text(TxtEnterResolution));
@@ -92,7 +93,7 @@ bool AddStep::add()
 
     p.cycles = 1;
     p.setText(CyclesEdit, "1");
-    for (int id : {RunButton, DeleteButton, ClearButton, SaveButton}) c_.view.enable(id, true);
+    applyEnabling(c_, PanelEvent::StepAdded);
     p.totalCount = static_cast<std::int32_t>(c_.program.count());
     p.doneCount = 0;
     c_.log.replace(programListing(c_.program, true), p.totalCount);

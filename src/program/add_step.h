@@ -7,10 +7,6 @@ namespace kvt {
 
 class StageCtrl;
 
-// Row of the stage type list that is the motorized aperture: its move count
-// does not depend on the resolution field.
-constexpr int kApertureRow = 11;
-
 // The controller's move count for a travel: trunc(2 x travel / resolution) + 1
 // in double on the float resolution, or trunc(travel x 320) + 1 for the
 // aperture.

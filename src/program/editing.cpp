@@ -1,5 +1,6 @@
 #include "program/editing.h"
 
+#include "panel/enabling.h"
 #include "panel/stage_ctrl.h"
 
 namespace kvt {
@@ -16,11 +17,6 @@ void markTrailingGroup(const MotionProgram& program, ProgramState& state)
     }
 }
 
-void ProgramEditing::disableProgramButtons()
-{
-    for (int id : {RunButton, ClearButton, DeleteButton, SaveButton}) c_.view.enable(id, false);
-}
-
 bool ProgramEditing::refusedWhileRunning(const char* why)
 {
     // A running program reads its steps until the run ends.
@@ -35,7 +31,7 @@ void ProgramEditing::deleteLast()
     Panel& p = c_.panel;
     if (c_.program.empty()) {
         c_.message(text(TxtProgramCleared));
-        disableProgramButtons();
+        applyEnabling(c_, PanelEvent::ProgramEmptied);
         return;
     }
     const bool last = c_.program.count() == 1;
@@ -47,7 +43,7 @@ void ProgramEditing::deleteLast()
     p.refreshPanel();
     if (last) {
         c_.message(text(TxtProgramCleared));
-        disableProgramButtons();
+        applyEnabling(c_, PanelEvent::ProgramEmptied);
     }
 }
 
@@ -65,7 +61,7 @@ void ProgramEditing::clear()
         p.refreshPanel();
     }
     c_.message(text(TxtProgramCleared));
-    disableProgramButtons();
+    applyEnabling(c_, PanelEvent::ProgramEmptied);
 }
 
 void ProgramEditing::showRunMode(RunMode m)
@@ -89,7 +85,7 @@ void ProgramEditing::chooseRunMode(RunMode m)
     c_.message(text(modeText[static_cast<int>(m)]));
 
     const bool sequential = m == RunMode::Sequential;
-    for (int id : {JogButton, DelayEdit, AutoSequenceCheck}) c_.view.enable(id, sequential);
+    applyEnabling(c_, sequential ? PanelEvent::ModeSequential : PanelEvent::ModeSynchronized);
     c_.view.setChecked(AutoSequenceCheck, !sequential);
     c_.progState.autoSequence = sequential ? 0 : 1;
     if (!sequential) c_.panel.delay = 0;
@@ -113,7 +109,8 @@ void ProgramEditing::toggleAutoSequence()
     ProgramState& s = c_.progState;
     s.autoSequence = s.autoSequence == 1 ? 0 : 1;
     c_.view.setChecked(AutoSequenceCheck, s.autoSequence == 1);
-    c_.view.enable(DelayEdit, s.autoSequence == 0);
+    applyEnabling(c_, s.autoSequence == 1 ? PanelEvent::AutoSequenceTicked
+                                          : PanelEvent::AutoSequenceCleared);
 }
 
 }  // namespace kvt

@@ -22,7 +22,6 @@ public:
     void toggleAutoSequence();      // check box 1051
 
     // The four buttons that need a program: run, clear, delete, save.
-    void disableProgramButtons();
 
 private:
     bool refusedWhileRunning(const char* why);

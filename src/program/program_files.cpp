@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "panel/enabling.h"
 #include "panel/stage_ctrl.h"
 #include "program/editing.h"
 
@@ -76,7 +77,7 @@ void ProgramFiles::save()
     }
     c_.emptyProgram();
     c_.log.replace("", 0);
-    c_.view.enable(SaveButton, false);
+    applyEnabling(c_, PanelEvent::ProgramSaved);
     c_.panel.refreshPanel();
 }
 
@@ -120,7 +121,7 @@ void ProgramFiles::load()
     if (!countFits(c_.program.count())) return;
 
     c_.log.replace(programListing(c_.program, true), count);
-    for (int id : {DeleteButton, ClearButton, RunButton}) c_.view.enable(id, true);
+    applyEnabling(c_, PanelEvent::ProgramLoaded);
     p.refreshPanel();
 }
 

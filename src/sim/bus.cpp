@@ -6,6 +6,13 @@
 
 namespace kvt::sim {
 
+namespace {
+
+// Every reply goes out behind this marker and a zero byte.
+constexpr std::uint8_t kReplyMarker = 0xA4;
+
+}  // namespace
+
 Bus::Bus(const std::vector<ControllerSpec>& controllers)
 {
     for (const auto& spec : controllers) add(spec);
@@ -37,13 +44,6 @@ Controller& Bus::add(const ControllerSpec& spec, bool powerUp)
         });
     }
     return c;
-}
-
-void Bus::remove(int address)
-{
-    auto it = std::find_if(nodes_.begin(), nodes_.end(),
-                           [&](const Node& n) { return n.c->address() == address; });
-    if (it != nodes_.end()) nodes_.erase(it);
 }
 
 Bus::Node* Bus::nodeAt(int address)
@@ -192,7 +192,7 @@ void Bus::queueReply(Node& n, const Reply& r, Nanos ready, int newAddress)
         ready += n.lateBy;
         if (n.lateCount > 0) --n.lateCount;
     }
-    Pending p{ready, Bytes{marker_, filler_}, n.id, newAddress};
+    Pending p{ready, Bytes{kReplyMarker, 0x00}, n.id, newAddress};
     p.bytes.insert(p.bytes.end(), r.begin(), r.end());
     auto pos = std::find_if(pending_.begin(), pending_.end(),
                             [&](const Pending& q) { return q.ready > ready; });
@@ -304,12 +304,6 @@ void Bus::runUntil(Nanos t)
 void Bus::setTimeScale(double scale)
 {
     timeScale_ = std::isfinite(scale) && scale > 0 ? scale : 0.0;
-}
-
-void Bus::setReplyLead(std::uint8_t marker, std::uint8_t filler)
-{
-    marker_ = marker;
-    filler_ = filler;
 }
 
 void Bus::silence(int address, const std::string& letters, int afterReplies)

@@ -37,7 +37,6 @@ public:
     // ---- Controllers. Adding one means it was already running; with powerUp
     // it is switched on now and sends its restart notice.
     Controller& add(const ControllerSpec& spec, bool powerUp = false);
-    void remove(int address);
     // The controller answering at an address (the first, should two share it).
     Controller* controller(int address);
     const Controller* controller(int address) const;
@@ -61,12 +60,8 @@ public:
     // ---- Controls.
     // Move durations against real time: 1 real time, 0.01 a hundred times faster, 0 instant.
     void setTimeScale(double scale);
-    double timeScale() const { return timeScale_; }
     // Bytes take their time on the line (10 bits at 9600 baud) in both directions.
     void setPacing(bool on) { pacing_ = on; }
-    bool pacing() const { return pacing_; }
-    // The marker (0xA4 or 0xA5) and the filler byte in front of each reply.
-    void setReplyLead(std::uint8_t marker, std::uint8_t filler);
 
     // ---- Faults.
     // Replies with these letters are not sent ("" : every reply, notices and
@@ -123,7 +118,6 @@ private:
     void transmitFirst(Nanos start);
     void endMove(std::uint64_t node, std::uint64_t serial);
     Nanos byteEnd(Nanos start, std::size_t i) const;
-    static void damage(std::deque<ByteFault>& faults, Bytes& b);
     std::vector<std::size_t> cutsFor(std::size_t size);
 
     std::vector<Node> nodes_;
@@ -142,8 +136,6 @@ private:
 
     double timeScale_ = 1.0;
     bool pacing_ = false;
-    std::uint8_t marker_ = 0xA4;
-    std::uint8_t filler_ = 0x00;
     std::deque<ByteFault> inFaults_, outFaults_;
     std::vector<int> cuts_;
     std::optional<std::mt19937> random_;

@@ -65,7 +65,7 @@ std::optional<std::vector<ControllerSpec>> parseControllers(const std::string& t
         if (parts.size() == 3) {
             char* end = nullptr;
             const double mm = std::strtod(parts[2].c_str(), &end);
-            if (parts[2].empty() || *end != '\0' || !std::isfinite(mm) || mm <= 0 || mm > 10000)
+            if (parts[2].empty() || *end != '\0' || !std::isfinite(mm) || mm <= 0 || mm > kMaxApertureMm)
                 return fail("'" + item +
                             "': the diameter must be a number of mm above 0 and at most 10000");
             spec.apertureMm = mm;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "stage/stage_types.h"
+
 namespace kvt::sim {
 
 namespace {
@@ -23,8 +25,7 @@ std::uint32_t le32(std::uint8_t a1, std::uint8_t a2, std::uint8_t a3, std::uint8
 
 int pulseRate(int speedIndex)
 {
-    const int i = std::clamp(speedIndex, 1, static_cast<int>(kPulseRates.size()));
-    return kPulseRates[static_cast<std::size_t>(i - 1)];
+    return SpeedTable::rate(std::clamp(speedIndex, 1, SpeedTable::kMaxIndex));
 }
 
 std::array<std::uint8_t, 4> identification(int model)
@@ -42,7 +43,7 @@ Controller::Controller(const ControllerSpec& spec) : model_(spec.model)
     regs_[10] = 150;
     regs_[11] = 10;
     regs_[13] = 17;
-    if (isAperture() && std::isfinite(spec.apertureMm) && spec.apertureMm > 0)
+    if (isAperture() && spec.apertureMm > 0 && spec.apertureMm <= kMaxApertureMm)
         apertureBase_ = std::llround(spec.apertureMm / kApertureStepMm);
 }
 
@@ -152,7 +153,8 @@ Nanos Controller::startMove(Nanos now, double timeScale)
     moveDirection_ = direction_;
     const double seconds = static_cast<double>(movePulses_) / pulseRate(speed_);
     const double scale = std::isfinite(timeScale) && timeScale > 0 ? timeScale : 0.0;
-    moveEnd_ = now + static_cast<Nanos>(std::llround(seconds * scale * 1e9));
+    // A huge scale must not overflow the clock: no move lasts past 30 years.
+    moveEnd_ = now + static_cast<Nanos>(std::llround(std::min(seconds * scale * 1e9, 1e18)));
     return moveEnd_;
 }
 

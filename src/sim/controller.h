@@ -19,11 +19,10 @@ constexpr int kModelAperture = 8820;
 constexpr double kApertureStepMm = 0.003125;  // one unit of the aperture count
 constexpr double kDefaultApertureMm = 25.0;
 
-// Motor pulses per second for speed indices 1..19.
-constexpr std::array<int, 19> kPulseRates{1174, 1233, 1303, 1382, 1465, 1565, 1675,
-                                          1803, 1952, 2133, 2344, 2612, 2950, 3351,
-                                          3926, 4671, 5872, 7899, 23697};
-// The rate of a speed index; indices outside 1..19 run at the nearest end.
+// The largest aperture diameter a controller is given, in mm.
+constexpr double kMaxApertureMm = 10000.0;
+
+// The panel's speed table; indices outside 1..19 run at the nearest end.
 int pulseRate(int speedIndex);
 
 // Model number as four decimal digits 0..9999 (7310, 8820, ...).

@@ -19,11 +19,6 @@ constexpr int kApertureLocked[] = {
     ParamPulseOutputCheck, ParamDecayList,     ParamControlInputCheck, ParamInputRadio0,
     ParamInputRadio1,      ParamInputRadio2,   ParamInputRadio3};
 
-int shownMicrosteps(MicrostepCode code)
-{
-    return code >= 0 && code < kMicrostepCodeCount ? microstepsOf(code) : 20;
-}
-
 }  // namespace
 
 void ParamSetDialog::loadWorkingParameters(int deviceAddressCode, MicrostepCode microstepCode,
@@ -42,7 +37,7 @@ void ParamSetDialog::loadWorkingParameters(int deviceAddressCode, MicrostepCode 
     w.gratingRuler = (flags >> 3) & 1;
     w.decayMode = (flags >> 4) & 3;
     w.inputFunction = (flags >> 6) & 3;
-    w.microstepsShown = shownMicrosteps(microstepCode);
+    w.microstepsShown = microstepsOf(microstepCode);
 }
 
 std::uint8_t ParamSetDialog::composedFlags() const
@@ -124,7 +119,7 @@ void ParamSetDialog::followCode()
         w.keySpeed = std::min(w.keySpeed, count);
     }
     fillSpeedLists();
-    w.microstepsShown = shownMicrosteps(w.microstepCode);
+    w.microstepsShown = microstepsOf(w.microstepCode);
     showValues();
 }
 

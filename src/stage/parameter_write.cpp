@@ -1,5 +1,6 @@
 #include "stage/parameter_write.h"
 
+#include "panel/enabling.h"
 #include "panel/stage_ctrl.h"
 
 namespace kvt {
@@ -124,8 +125,7 @@ void ParameterWrite::onReply()
             request(0x00, 0x01, params.deviceAddressCode + 1, 0x00, 0x00);
             writeStep_ = 0;
             c_.link.activeOperation = Operation::Idle;
-            p.panelEnable();
-            if (c_.progState.runMode != RunMode::Sequential) p.syncModeRestrictions();
+            applyEnabling(c_, PanelEvent::SettingsWritten);
             p.refreshPanel();
             c_.message(text(TxtWriteDone));
             break;

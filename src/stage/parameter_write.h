@@ -13,7 +13,6 @@ public:
     // Checks the main window's parameters, records them and sends the first write.
     void start();
     void onReply();  // a 'W' reply while writing parameters
-    int writeStep() const { return writeStep_; }
 
 private:
     void request(int first, int count, int v1, int v2, int v3);

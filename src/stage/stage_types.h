@@ -111,7 +111,6 @@ public:
 
     // Stored as given; looked up as code 4 when outside 0..7.
     void selectMicrostepCode(MicrostepCode code);
-    MicrostepCode selectedMicrostepCode() const { return current().microstepCode; }
 
     // The eight option texts of the selected row with its unit ("0.001mm"), code order.
     std::vector<std::string> microstepOptionTexts() const;

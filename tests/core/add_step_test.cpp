@@ -149,7 +149,7 @@ TEST_F(AddFixture, AutoSequenceGivesNoDelay)
 
 TEST_F(AddFixture, ApertureRowIgnoresTheResolutionField)
 {
-    rig.view.select(StageTypeList, kApertureRow);
+    rig.view.select(StageTypeList, StageKvt8820);
     rig.type(ResolutionEdit, "0");
     rig.type(TravelEdit, "2.5");
     rig.press(AddButton);

@@ -146,12 +146,13 @@ TEST_F(RunFixture, CyclesThatOverflowTheStepCountAreRefused)
     rig.type(CyclesEdit, "10000");
     rig.ctrl.frameObserver = nullptr;
     const std::size_t writes = rig.port.writes.size();
+    const bool addWasOn = rig.view.on(AddButton);
     rig.press(RunButton);
     EXPECT_EQ(rig.view.messages, Lines{"方案共214749步，循环10000次后过长，无法运行。"});
     EXPECT_EQ(rig.ctrl.program.count(), count);
     EXPECT_EQ(rig.port.writes.size(), writes);
     EXPECT_FALSE(engine().running());
-    EXPECT_TRUE(rig.view.on(AddButton));
+    EXPECT_EQ(rig.view.on(AddButton), addWasOn);
     EXPECT_TRUE(rig.view.on(RunButton));
 }
 
