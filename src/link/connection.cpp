@@ -53,11 +53,7 @@ void Connection::connect()
 void Connection::disconnect()
 {
     c_.port.close();
-    c_.link.linkOpen = false;
-    c_.panel.setText(ConnectButton, kConnectCaption);
-    applyEnabling(c_, PanelEvent::PortClosed);
-    c_.engine.onLinkClosed();
-    stopScan();
+    linkDown();
     c_.emptyProgram();
     c_.log.replace("", 0);
     c_.panel.panelDisable();
@@ -81,12 +77,17 @@ void Connection::onPortLost(const std::string& text)
     } catch (const SerialError&) {
         // Closing what is already gone may fail; the link is down either way.
     }
+    linkDown();
+    c_.message(text);
+}
+
+void Connection::linkDown()
+{
     c_.link.linkOpen = false;
     c_.panel.setText(ConnectButton, kConnectCaption);
     applyEnabling(c_, PanelEvent::PortClosed);
     c_.engine.onLinkClosed();
     stopScan();
-    c_.message(text);
 }
 
 void Connection::closeOnDestroy()

@@ -24,6 +24,8 @@ private:
     void connect();
     void disconnect();
     void stopScan();
+    // What closing the port by hand and losing it have in common.
+    void linkDown();
     StageCtrl& c_;
     std::vector<std::string> listed_;
 };

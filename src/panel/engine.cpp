@@ -336,9 +336,7 @@ void Engine::onEndOfMove()
     const ProgramStep* s = stepToSend();
     if (!s) return;
     positionOfAddress(c_, s->address) += s->signedTravel;
-    const int sel = c_.panel.addressIndex;
-    if (sel >= 0 && sel < 15)
-        c_.panel.positionField = positionOfAddress(c_, static_cast<std::uint8_t>(sel + 1));
+    c_.selections.positionCopy();
     const std::int32_t delay = std::max(0, s->delayMs);  // a file may hold a negative one
     if (delay == 0) return finishSequentialStep();
     c_.pause(delay, [this] {
