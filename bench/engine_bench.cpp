@@ -1,15 +1,10 @@
 // What a program run costs: time on a paced line against the time its bytes
-// need at 9600 baud, the engine's own CPU time per step, and expanding a large
-// program by cycles at run start (time and peak memory). Prints figures from
-// one run; asserts nothing.
-#include <malloc.h>
-#include <sys/mman.h>
-#include <sys/resource.h>
-#include <unistd.h>
+// need at 9600 baud, the engine's own CPU time per step, and starting a large
+// program over many cycles (time and peak memory, against one cycle). Prints
+// figures from one run; exits 1 when many cycles cost more than 1.5 times one.
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <string>
@@ -80,56 +75,40 @@ void resetPeak()
     clear << "5";
 }
 
-double minorFaultMb()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_minflt) * static_cast<double>(sysconf(_SC_PAGESIZE)) /
-           (1024 * 1024);
-}
-
-double freshTouchMsPerMb()
-{
-    constexpr std::size_t mb = 64;
-    char* p = static_cast<char*>(
-        mmap(nullptr, mb << 20, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-    if (p == MAP_FAILED) return 0;
-    const auto t0 = std::chrono::steady_clock::now();
-    std::memset(p, 1, mb << 20);
-    const auto t1 = std::chrono::steady_clock::now();
-    munmap(p, mb << 20);
-    return std::chrono::duration<double, std::milli>(t1 - t0).count() / mb;
-}
-
-struct Expansion {
+struct RunStart {
     std::size_t steps = 0;
     std::size_t listingBytes = 0;
-    double ms = 0;
-    double faultMb = 0;
+    double pressMs = 0;  // the Run handler alone
+    double ms = 0;       // the Run handler and the first step on the line
     double peakMb = 0;
 };
 
-Expansion expandAtRunStart()
+// Starts a 10,000-step program run over `cycles` and lets its first step go
+// through the simulated bus.
+RunStart runStart(const char* cycles)
 {
-    Rig rig;
+    SimRig rig;
+    rig.bus.setTimeScale(0);
+    rig.bus.setPacing(true);  // else the whole run would take no virtual time
     rig.connect();
     rig.type(ResolutionEdit, "0.001");
     rig.ctrl.panel.selectedAddress = 1;
     rig.type(CyclesEdit, "10000");
     if (!rig.ctrl.addStep.add()) std::printf("add failed: %s\n", rig.view.lastMessage().c_str());
-    rig.type(CyclesEdit, "100");
+    rig.type(CyclesEdit, cycles);
     resetPeak();
-    const double faults0 = minorFaultMb();
     const auto t0 = std::chrono::steady_clock::now();
     rig.press(RunButton);
     const auto t1 = std::chrono::steady_clock::now();
-    Expansion e;
-    e.faultMb = minorFaultMb() - faults0;
-    e.peakMb = static_cast<double>(statusKb("VmHWM:")) / 1024.0;
-    e.ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
-    e.steps = rig.ctrl.program.count();
-    e.listingBytes = rig.ctrl.log.size();
-    return e;
+    rig.advance(100);
+    const auto t2 = std::chrono::steady_clock::now();
+    RunStart r;
+    r.peakMb = static_cast<double>(statusKb("VmHWM:")) / 1024.0;
+    r.pressMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
+    r.ms = std::chrono::duration<double, std::milli>(t2 - t0).count();
+    r.steps = rig.ctrl.engine.totalSteps();
+    r.listingBytes = rig.ctrl.log.size();
+    return r;
 }
 
 }  // namespace
@@ -150,24 +129,24 @@ int main()
     std::printf("  CPU per step %.2f us (core, simulator and rig together)\n",
                 fast.cpuSeconds * 1e6 / steps);
 
-    // Expanding 10,000 steps by 100 cycles at run start, with the listing
-    // written to the log. The first pass touches fresh memory; on a virtual
-    // machine first touches can dominate, so the cost of touching fresh
-    // memory is measured too, and a second pass runs on memory that the
-    // allocator kept from the first.
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    const double touchMsPerMb = freshTouchMsPerMb();
-    for (int pass = 1; pass <= 2; ++pass) {
-        const Expansion e = expandAtRunStart();
-        std::printf(
-            "expand 10000 steps x 100 cycles at run start, pass %d: %zu steps, listing %zu bytes\n",
-            pass, e.steps, e.listingBytes);
-        std::printf(
-            "  time %.1f ms (limit 1000), %.0f MB of fresh pages touched, peak RSS %.1f MB "
-            "(limit 300)\n",
-            e.ms, e.faultMb, e.peakMb);
+    // Starting 10,000 steps over 10,000 cycles against over one: the best of
+    // five starts each, so that a stray scheduling delay does not decide it.
+    // The handler alone takes microseconds either way; the ratio is taken over
+    // the start and the first step, where a copy per cycle would show.
+    RunStart best[2];
+    const char* cycles[2] = {"1", "10000"};
+    for (int k = 0; k < 2; ++k) {
+        for (int i = 0; i < 5; ++i) {
+            const RunStart r = runStart(cycles[k]);
+            if (i == 0 || r.ms < best[k].ms) best[k] = r;
+        }
+        std::printf("run start, 10000 steps x %s cycles: %zu steps, listing %zu bytes\n",
+                    cycles[k], best[k].steps, best[k].listingBytes);
+        std::printf("  Run handler %.3f ms; with the first step on the line %.3f ms; peak RSS %.1f MB\n",
+                    best[k].pressMs, best[k].ms, best[k].peakMb);
     }
-    std::printf("  first touch of fresh memory here: %.1f ms per MB\n", touchMsPerMb);
+    const double ratio = best[1].ms / best[0].ms;
+    std::printf("  10000 cycles against 1: time ratio %.2f (limit 1.5)\n", ratio);
+    if (ratio > 1.5) return 1;
     return 0;
 }

@@ -9,7 +9,7 @@
 
 namespace kvt {
 
-static const char* const kVersionText = "1.0 版";
+static const char* const kVersionText = KVT_VERSION " 版";
 static const char* const kAboutLine2 = "电动位移台控制面板";
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)

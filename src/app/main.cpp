@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <QIcon>
 
+#include "app/qt_translations.h"
 #include "app/stage_ctrl_dlg.h"
 
 namespace kvt {
@@ -36,5 +37,6 @@ int main(int argc, char** argv)
 {
     kvt::CStageCtrlApp app(argc, argv);
     kvt::CStageCtrlApp::setApplicationName(QStringLiteral("StageCtrl"));
+    kvt::installQtTranslations(app);
     return app.InitInstance();
 }

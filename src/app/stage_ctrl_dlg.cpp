@@ -351,6 +351,8 @@ void CStageCtrlDlg::buildWindow()
     // ---- The activity log fills the part that only the wide window shows.
     auto* log = new CBitmapEdit(QStringLiteral(":/log_background.png"), this);
     log->setGeometry(kLogLeft, 8, kExpandedRect.width - kLogLeft - 8, kExpandedRect.height - 16);
+    // Keyboard users can leave the log with Tab.
+    log->setTabChangesFocus(true);
     wire(LogEdit, log);
 }
 

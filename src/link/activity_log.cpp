@@ -49,6 +49,12 @@ void ActivityLog::append(const std::string& t)
     if (!replaced_) unshown_ += t;
 }
 
+void ActivityLog::appendLine(const std::string& line)
+{
+    append(line);
+    ++lines_;
+}
+
 void ActivityLog::appendReply(const std::string& line)
 {
     append(line);

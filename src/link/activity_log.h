@@ -28,6 +28,8 @@ public:
     // Replaces the whole log; lines = the number of lines the writer wrote.
     // By value: a million-line listing is moved in, not copied.
     void replace(std::string text, int lines);
+    // Appends one line of the panel's own (with its CR LF) and counts it.
+    void appendLine(const std::string& line);
     // Appends one reply line (with its CR LF), counts it and traces it.
     void appendReply(const std::string& line);
     // The operator typed into the log: that text is now the log.

@@ -55,18 +55,10 @@ void Connection::disconnect()
     c_.port.close();
     linkDown();
     c_.emptyProgram();
+    c_.panel.doneCount = 0;
     c_.log.replace("", 0);
     c_.panel.panelDisable();
     c_.panel.refreshPanel();
-}
-
-void Connection::stopScan()
-{
-    // A scan would go on probing a closed port, one error box per tick.
-    if (c_.link.activeOperation != Operation::Scanning) return;
-    c_.clock.stopTimer(ScanTimerId);
-    c_.view.showModeless(ScanWaitDialog, false);
-    c_.link.activeOperation = Operation::Idle;
 }
 
 void Connection::onPortLost(const std::string& text)
@@ -87,7 +79,7 @@ void Connection::linkDown()
     c_.panel.setText(ConnectButton, kConnectCaption);
     applyEnabling(c_, PanelEvent::PortClosed);
     c_.engine.onLinkClosed();
-    stopScan();
+    c_.scan.stop();
 }
 
 void Connection::closeOnDestroy()

@@ -23,7 +23,6 @@ public:
 private:
     void connect();
     void disconnect();
-    void stopScan();
     // What closing the port by hand and losing it have in common.
     void linkDown();
     StageCtrl& c_;

@@ -1,5 +1,6 @@
 #include "link/dispatch.h"
 
+#include "panel/enabling.h"
 #include "panel/stage_ctrl.h"
 
 namespace kvt {
@@ -142,7 +143,7 @@ void Dispatch::restartNotice(const Reply& r)
     c_.message(kControllerRestart);
     c_.progState.currentStep = 0;
     c_.link.activeOperation = Operation::Idle;
-    c_.panel.panelEnableWithRestrictions();
+    applyEnabling(c_, PanelEvent::RunAborted);
 }
 
 }  // namespace kvt

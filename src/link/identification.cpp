@@ -75,8 +75,9 @@ void ParameterRead::start()
     applyEnabling(c_, PanelEvent::ReadStarted);
     address_ = p.selectedAddress;
     identStage_ = 0;
-    request(0x00);
+    // Busy before the frame goes out: a write that fails ends a read, not nothing.
     c_.link.activeOperation = Operation::ReadingParameters;
+    request(0x00);
     // Once for the whole sequence: all three replies must come within it.
     c_.clock.startTimer(SettingsTimerId, kSettingsTimeoutMs);
     p.refreshPanel();
@@ -173,10 +174,15 @@ void ParameterRead::takeIdentification()
 
 void ParameterRead::onSettingsTimeout()
 {
+    giveUp(true);
+}
+
+void ParameterRead::giveUp(bool tell)
+{
     const bool reading = c_.link.activeOperation == Operation::ReadingParameters;
     c_.link.activeOperation = Operation::Idle;
     c_.clock.stopTimer(SettingsTimerId);
-    c_.message(text(TxtNoResponse));
+    if (tell) c_.message(text(TxtNoResponse));
     identStage_ = 0;
 
     // A read resets the record it was filling; a write the selected address's.

@@ -26,6 +26,10 @@ public:
     void onReply();  // an 'R' reply while reading parameters
     // Timer 2: ends a pending read or write.
     void onSettingsTimeout();
+    // A read or write that cannot finish (no answer in time, or a frame that
+    // could not be written) leaves its address unread, so that selecting it
+    // reads it again. `tell`: with the no-answer message.
+    void giveUp(bool tell);
 
     int identStage() const { return identStage_; }
 

@@ -18,6 +18,8 @@ void BusScan::start()
 {
     scanProbe_ = kFirstAddress;
     scanTriesLeft_ = kTriesPerAddress;
+    foundList_.clear();
+    active_ = true;
     c_.link.activeOperation = Operation::Scanning;
     c_.clock.startTimer(ScanTimerId, kScanPeriodMs);
     applyEnabling(c_, PanelEvent::ScanStarted);
@@ -26,7 +28,13 @@ void BusScan::start()
 
 void BusScan::onTick()
 {
-    if (c_.link.activeOperation != Operation::Scanning) return;
+    if (!active_) return;
+    // Something else took the link (a controller's restart notice): the scan
+    // ends with what it found so far rather than waiting for ever.
+    if (c_.link.activeOperation != Operation::Scanning) {
+        finish();
+        return;
+    }
     if (scanTriesLeft_ <= 0) {
         ++scanProbe_;
         scanTriesLeft_ = kTriesPerAddress;
@@ -45,7 +53,8 @@ void BusScan::finish()
 {
     // The timer stops before the box: no tick runs while it is open.
     c_.view.showModeless(ScanWaitDialog, false);
-    c_.link.activeOperation = Operation::Idle;
+    active_ = false;
+    if (c_.link.activeOperation == Operation::Scanning) c_.link.activeOperation = Operation::Idle;
     c_.clock.stopTimer(ScanTimerId);
     if (foundList_.empty()) {
         c_.message(text(TxtScanNothing));
@@ -56,6 +65,16 @@ void BusScan::finish()
         c_.message(text(TxtScanFound) + found);
         applyEnabling(c_, PanelEvent::ScanFoundSome);
     }
+}
+
+void BusScan::stop()
+{
+    if (!active_) return;
+    active_ = false;
+    c_.clock.stopTimer(ScanTimerId);
+    c_.view.showModeless(ScanWaitDialog, false);
+    foundList_.clear();
+    if (c_.link.activeOperation == Operation::Scanning) c_.link.activeOperation = Operation::Idle;
 }
 
 void BusScan::onReply(const std::string& line)

@@ -12,6 +12,10 @@ public:
     void start();                           // button 1014
     void onTick();                          // timer 5
     void onReply(const std::string& line);  // scan credit for any complete reply
+    // Ends a scan without its result box (the port closed, or a probe could
+    // not be written): timer and wait window go, nothing found is kept.
+    void stop();
+    bool active() const { return active_; }
 
     const std::string& foundList() const { return foundList_; }
 
@@ -19,6 +23,7 @@ private:
     void finish();
 
     StageCtrl& c_;
+    bool active_ = false;
     int scanProbe_ = 1;
     int scanTriesLeft_ = 3;
     std::string foundList_;

@@ -18,6 +18,7 @@ constexpr EnableStep off(int ctl)
 {
     return {EnableStep::Set, ctl, false};
 }
+constexpr EnableStep resetIfKnown{EnableStep::StageResetIfKnown};
 
 }  // namespace
 
@@ -29,19 +30,33 @@ const std::vector<EnablingRule>& enablingRules()
         {E::PortOpened,
          "port opened",
          {off(PortList), off(StageResetButton), panelDisable, on(ScanButton)}},
-        {E::PortClosed, "port closed", {on(PortList), panelDisable}},
+        {E::PortClosed,
+         "port closed",
+         {on(PortList), panelDisable, on(ApertureButton), on(ParamButton), on(PulseButton)}},
         {E::AddressKnown, "address selected, settings known", {on(StageResetButton), panelEnable}},
         {E::ReadStarted, "parameter read start", {panelDisable}},
         {E::ReadStep1, "parameter read step 1", {on(StageResetButton)}},
         {E::ReadFinished, "parameter read end", {panelEnable}},
         {E::SettingsTimeout, "settings time-out", {panelDisable, on(ScanButton)}},
-        {E::ScanStarted, "scan start", {panelDisable}},
-        {E::ScanFoundSome, "scan end, a controller answered", {panelEnable, on(ScanButton)}},
-        {E::ScanFoundNone, "scan end, none answered", {panelDisable, on(ScanButton)}},
-        {E::RunStarted, "run start", {off(AddButton), panelDisable}},
+        // Nothing else may use the line while the scan owns it.
+        {E::ScanStarted,
+         "scan start",
+         {panelDisable, off(StageResetButton), off(ApertureButton), off(ParamButton),
+          off(PulseButton)}},
+        {E::ScanFoundSome,
+         "scan end, a controller answered",
+         {panelEnable, on(ScanButton), on(ApertureButton), on(ParamButton), on(PulseButton),
+          resetIfKnown}},
+        {E::ScanFoundNone,
+         "scan end, none answered",
+         {panelDisable, on(ScanButton), on(ApertureButton), on(ParamButton), on(PulseButton),
+          resetIfKnown}},
+        // A stage reset would append to the running program and start it over.
+        {E::RunStarted, "run start", {off(AddButton), panelDisable, off(StageResetButton)}},
         {E::RunEnded,
          "run end",
-         {panelEnable, off(RunButton), off(DeleteButton), off(ClearButton)}},
+         {panelEnable, off(RunButton), off(DeleteButton), off(ClearButton), resetIfKnown}},
+        {E::RunAborted, "run ended early, program kept", {panelEnable, resetIfKnown}},
         {E::StepAdded,
          "step added",
          {on(RunButton), on(DeleteButton), on(ClearButton), on(SaveButton)}},
@@ -82,6 +97,9 @@ void applyEnabling(StageCtrl& c, PanelEvent event)
                 break;
             case EnableStep::Set:
                 c.view.enable(s.ctl, s.on);
+                break;
+            case EnableStep::StageResetIfKnown:
+                c.view.enable(StageResetButton, c.selections.addressKnown());
                 break;
         }
     }

@@ -27,6 +27,7 @@ enum class PanelEvent {
     ScanFoundNone,
     RunStarted,
     RunEnded,
+    RunAborted,  // time-out, restart notice, stop: the program stays
     StepAdded,
     ProgramEmptied,  // by delete or clear
     ProgramLoaded,
@@ -42,8 +43,10 @@ struct EnableStep {
     enum Kind {
         Disable,
         Enable,
-        Set
-    } kind;  // PanelDisable, PanelEnable (+ restrictions), one control
+        Set,
+        StageResetIfKnown
+    } kind;  // PanelDisable, PanelEnable (+ restrictions), one control, stage
+             // reset on when the selected address's settings are known
     int ctl = 0;
     bool on = false;
 };

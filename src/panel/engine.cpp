@@ -87,42 +87,46 @@ bool Engine::checkProgram()
     return true;
 }
 
-bool Engine::expandCycles()
+bool Engine::takeCycles()
 {
     Panel& p = c_.panel;
-    const auto cycles = static_cast<std::size_t>(p.cycles);
+    const auto cycles = static_cast<std::size_t>(std::max(1, p.cycles));
     const std::size_t count = c_.program.count();
-    // The step counters are 32-bit; a long loaded program times 10000 cycles
-    // may not fit them, or the memory.
-    const auto tooLong = [&] {
+    // The step counters are 32-bit: a long loaded program times 10000 cycles
+    // may not fit them.
+    if (count > static_cast<std::size_t>(INT32_MAX) / cycles) {
         c_.message(fill(kRunTooLong, std::to_string(count), std::to_string(cycles)));
         return false;
-    };
-    if (count > static_cast<std::size_t>(INT32_MAX) / cycles) return tooLong();
-    // The listing of the copies is the listing of one cycle, repeated: format
-    // it once (a million lines would otherwise take most of a second).
-    std::string listing;
-    std::vector<ProgramStep> all;
-    try {
-        const std::string one = programListing(c_.program, true);
-        listing.reserve(one.size() * cycles);
-        for (std::size_t i = 0; i < cycles; ++i) listing += one;
-        const auto& once = c_.program.steps();
-        all.reserve(once.size() * cycles);
-        for (std::size_t i = 0; i < cycles; ++i) all.insert(all.end(), once.begin(), once.end());
-    } catch (const std::bad_alloc&) {
-        return tooLong();
     }
-    c_.program.replace(std::move(all));
+    cycles_ = cycles;
+    if (cycles == 1) return true;
+    // The program is run over again rather than copied: a run of 10000
+    // cycles costs what one cycle costs.
     p.cycles = 1;
     p.setText(CyclesEdit, "1");
-    p.totalCount = static_cast<std::int32_t>(c_.program.count());
-    c_.log.replace(std::move(listing), p.totalCount);
+    p.totalCount = static_cast<std::int32_t>(count * cycles);
+    // The log shows the program once already; it is told the repeat.
+    c_.log.appendLine(fill(kCyclesNote, std::to_string(cycles)) + "\r\n");
     p.refreshPanel();
     return true;
 }
 
+std::size_t Engine::totalSteps() const
+{
+    return c_.program.count() * cycles_;
+}
+
+const ProgramStep& Engine::runStep(std::size_t i) const
+{
+    return c_.program.step(i % c_.program.count());
+}
+
 void Engine::run()
+{
+    run(c_.program.count());
+}
+
+void Engine::run(std::size_t keep)
 {
     const RunMode mode = c_.progState.runMode;
     const std::size_t count = c_.program.count();
@@ -139,8 +143,13 @@ void Engine::run()
     }
     if (!checkProgram()) return;
 
-    if (c_.panel.cycles > 1 && !expandCycles()) return;
+    if (!takeCycles()) return;
+    keep_ = keep;
+    lateMove_.fill(false);
     applyEnabling(c_, PanelEvent::RunStarted);
+    // The button that had the focus may be Disconnect: Enter or Space must not
+    // press it in the middle of a run.
+    c_.view.setFocus(LogEdit);
     if (mode != RunMode::Sequential) c_.clock.startTimer(RunTimerId, 100);
     c_.panel.doneCount = 0;
     c_.progState.currentStep = 0;
@@ -155,8 +164,8 @@ void Engine::run()
 const ProgramStep* Engine::stepToSend()
 {
     const std::size_t i = c_.progState.currentStep;
-    if (i >= c_.program.count()) return nullptr;
-    const ProgramStep& s = c_.program.step(i);
+    if (i >= totalSteps()) return nullptr;
+    const ProgramStep& s = runStep(i);
     // Only a program changed during the run gets here; the run start checks the rest.
     if (const char* bad = stepFault(s)) {
         abortRun(fill(bad, stepNumber(i)));
@@ -294,7 +303,7 @@ void Engine::onStartAck()
     if (armed != n) {
         // The next member must belong to the same group.
         const std::size_t next = c_.progState.currentStep + 1;
-        if (next % static_cast<std::size_t>(n) == 0 || next >= c_.program.count())
+        if (next % static_cast<std::size_t>(n) == 0 || next >= totalSteps())
             return stopBrokenGroup();
         c_.progState.currentStep = next;
         return sendADir();
@@ -325,7 +334,16 @@ void Engine::launchGroup()
 
 void Engine::onEndOfMove()
 {
-    if (!running_) return;
+    if (!running_) {
+        // Only the position follows a move its run gave up on; nothing is sent.
+        const std::uint8_t r = c_.link.replyAddress;
+        if (validAddress(r) && lateMove_[r]) {
+            lateMove_[r] = false;
+            positionOfAddress(c_, r) += lateTravel_[r];
+            c_.selections.positionCopy();
+        }
+        return;
+    }
     if (c_.progState.runMode != RunMode::Sequential) {
         const int r = c_.link.replyAddress;
         if (r < 1 || r > groupN()) return;  // not a member of the group
@@ -349,7 +367,7 @@ void Engine::finishSequentialStep()
     ++c_.progState.currentStep;
     c_.panel.doneCount = static_cast<std::int32_t>(c_.progState.currentStep);
     c_.panel.setText(DoneEdit, std::to_string(c_.panel.doneCount));
-    if (c_.progState.currentStep < c_.program.count())
+    if (c_.progState.currentStep < totalSteps())
         sendADir();
     else
         endOfRunSequential();
@@ -358,6 +376,7 @@ void Engine::finishSequentialStep()
 void Engine::endOfRunSequential()
 {
     running_ = false;
+    cycles_ = 1;
     c_.message(text(TxtRunDone));
     c_.emptyProgram();
     c_.panel.programName.clear();
@@ -386,7 +405,7 @@ void Engine::onRunTimer()
     ++c_.progState.currentStep;
     c_.panel.doneCount = static_cast<std::int32_t>(c_.progState.currentStep);
     c_.panel.setText(DoneEdit, std::to_string(c_.panel.doneCount));
-    if (c_.progState.currentStep >= c_.program.count()) return endOfRunSync();
+    if (c_.progState.currentStep >= totalSteps()) return endOfRunSync();
     if (c_.progState.runMode == RunMode::Sync2) {
         c_.pause(10, [this] {
             if (running_) sendADir();
@@ -402,10 +421,20 @@ void Engine::timeOut()
     if (c_.progState.runMode == RunMode::Sequential) {
         msg += text(TxtTimeout);
     } else {
-        for (int k = 1; k <= groupN(); ++k)
-            if (axisDone_[k] == 0) msg += "@" + std::to_string(k) + text(TxtTimeout);
+        for (int k = 1; k <= groupN(); ++k) {
+            if (axisDone_[k] != 0) continue;
+            msg += "@" + std::to_string(k) + text(TxtTimeout);
+            rememberUnfinished(static_cast<std::uint8_t>(k), axisTravel_[k]);
+        }
     }
     abortRun(msg);
+}
+
+void Engine::rememberUnfinished(std::uint8_t address, double travel)
+{
+    if (!validAddress(address)) return;
+    lateMove_[address] = true;
+    lateTravel_[address] = travel;
 }
 
 void Engine::stopBrokenGroup()
@@ -423,12 +452,43 @@ void Engine::abortRun(const std::string& msg)
     c_.progState.currentStep = 0;
     c_.link.activeOperation = Operation::Idle;
     clearAxes();
-    c_.panel.panelEnableWithRestrictions();
+    forgetCycles();
+    applyEnabling(c_, PanelEvent::RunAborted);
+}
+
+void Engine::forgetCycles()
+{
+    if (cycles_ == 1) return;
+    cycles_ = 1;
+    Panel& p = c_.panel;
+    p.totalCount = static_cast<std::int32_t>(c_.program.count());
+    p.doneCount = 0;
+    p.refreshPanel();
+}
+
+void Engine::abandon()
+{
+    if (!running_) return;
+    running_ = false;
+    syncWatch_ = false;
+    c_.clock.stopTimer(RunTimerId);
+    clearAxes();
+    c_.progState.currentStep = 0;
+    cycles_ = 1;
+    Panel& p = c_.panel;
+    // What a jog or a stage reset added for this run goes with it.
+    c_.program.truncate(keep_);
+    markTrailingGroup(c_.program, c_.progState);
+    p.totalCount = static_cast<std::int32_t>(c_.program.count());
+    p.doneCount = 0;
+    c_.log.replace(c_.program.empty() ? std::string() : programListing(c_.program, true),
+                   p.totalCount);
 }
 
 void Engine::endOfRunSync()
 {
     running_ = false;
+    cycles_ = 1;
     c_.log.scroll();
     c_.message(text(TxtSyncRunDone));
     c_.emptyProgram();
@@ -447,6 +507,7 @@ void Engine::endOfRunSync()
 void Engine::onRestart(std::uint8_t address)
 {
     c_.clock.stopTimer(RunTimerId);
+    if (running_) forgetCycles();
     running_ = false;
     syncWatch_ = false;
     // A controller that restarted no longer holds what it was sent.
@@ -455,6 +516,7 @@ void Engine::onRestart(std::uint8_t address)
 
 void Engine::onLinkClosed()
 {
+    if (running_) forgetCycles();
     running_ = false;
     syncWatch_ = false;
     c_.clock.stopTimer(RunTimerId);

@@ -2,6 +2,7 @@
 // The program execution engine: runs the motion program step by step,
 // driven by replies and by the run timer.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -25,7 +26,14 @@ class Engine {
 public:
     explicit Engine(StageCtrl& c) : c_(c) {}
 
-    void run();  // button 1010; jog and stage reset call it too
+    // Button 1010; jog and stage reset call it too. `keep` is how many steps
+    // of the program were there before the caller added its own: a run whose
+    // first frame cannot be written leaves only those.
+    void run();
+    void run(std::size_t keep);
+    // A frame of the run could not be written: the run ends at once, nothing
+    // half started stays behind, and the program is what it was before.
+    void abandon();
 
     // Replies, called by the dispatch.
     void onDirectionAck();
@@ -42,6 +50,10 @@ public:
     void forgetSent(std::uint8_t address);
 
     bool running() const { return running_; }
+    // Steps of the whole run: the program once per cycle.
+    std::size_t totalSteps() const;
+    // The program step that run step i carries out.
+    const ProgramStep& runStep(std::size_t i) const;
     // The program was cleared or emptied by a mode change: no group is armed
     // or done any more.
     void resetGroupFlags() { clearAxes(); }
@@ -58,8 +70,11 @@ private:
     // controller could carry out ends the run.
     const ProgramStep* stepToSend();
     bool checkProgram();
-    // False (with its message) when the copies do not fit; nothing changed.
-    bool expandCycles();
+    // Takes the cycles of the panel for this run; false (with its message)
+    // when the run's step count does not fit the counters.
+    bool takeCycles();
+    // A move that went on after its run ended still moves the stage.
+    void rememberUnfinished(std::uint8_t address, double travel);
 
     void sendADir();
     void sendASpeed();
@@ -77,6 +92,8 @@ private:
     void stopBrokenGroup();
     // Ends the run with a message; the program stays and can be run again.
     void abortRun(const std::string& msg);
+    // A stopped run leaves the program as it was, run once.
+    void forgetCycles();
     void clearAxes();
     int groupN() const;
 
@@ -90,6 +107,11 @@ private:
     std::uint32_t syncTimeoutMs_ = 0;
     std::uint32_t syncGoTick_ = 0;
     bool syncWatch_ = false;
+    std::size_t cycles_ = 1;
+    std::size_t keep_ = 0;
+    // Travel of a move that was still under way when its run ended.
+    std::array<double, 16> lateTravel_{};
+    std::array<bool, 16> lateMove_{};
 };
 
 }  // namespace kvt

@@ -36,7 +36,7 @@ void ManualMotion::jog()
         p.refreshPanel();
     }
     c_.link.activeOperation = Operation::Jogging;
-    if (c_.addStep.add()) c_.engine.run();
+    if (c_.addStep.add()) c_.engine.run(0);
     // A jog that did not start leaves the link free: a busy link would refuse
     // reading any further controller.
     if (c_.link.activeOperation == Operation::Jogging) c_.link.activeOperation = Operation::Idle;
@@ -44,6 +44,9 @@ void ManualMotion::jog()
 
 void ManualMotion::stageReset()
 {
+    // Its button is off while the link is busy; a reset would append to a
+    // running program and start it over.
+    if (c_.engine.running() || c_.link.activeOperation != Operation::Idle) return;
     Panel& p = c_.panel;
     // No move count comes from a resolution that is not a positive number.
     const double res = static_cast<double>(p.stepResolution);
@@ -56,6 +59,7 @@ void ManualMotion::stageReset()
         c_.message(kTravelTooLong);
         return;
     }
+    const std::size_t keep = c_.program.count();
     ProgramStep s;
     s.address = p.selectedAddress;
     s.direction = 1;
@@ -65,7 +69,7 @@ void ManualMotion::stageReset()
     s.signedTravel = p.direction == 1 ? -p.travel : p.travel;
     c_.program.append(s);
     p.totalCount = static_cast<std::int32_t>(c_.program.count());
-    c_.engine.run();
+    c_.engine.run(keep);
 }
 
 void ManualMotion::displayZero()

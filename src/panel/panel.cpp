@@ -92,15 +92,19 @@ bool parseDouble(const std::string& s, double& out)
 bool readIntField(View& view, int ctl, std::int64_t lo, std::int64_t hi, std::int32_t& out)
 {
     std::int64_t v = 0;
-    const bool number = parseInt(view.text(ctl), v);
-    if (number && v >= lo && v <= hi) {
-        out = static_cast<std::int32_t>(v);
-        return true;
+    if (!scanInt(view.text(ctl), v)) {
+        view.message(text(TxtNotInteger));
+        view.setFocus(ctl);
+        return false;
     }
-    view.message(number ? fill(text(TxtIntRange), std::to_string(lo), std::to_string(hi))
-                        : text(TxtNotInteger));
-    view.setFocus(ctl);
-    return false;
+    // A number out of range is kept as typed, so the field shows it again.
+    out = static_cast<std::int32_t>(v);
+    if (v < lo || v > hi) {
+        view.message(fill(text(TxtIntRange), std::to_string(lo), std::to_string(hi)));
+        view.setFocus(ctl);
+        return false;
+    }
+    return true;
 }
 
 void Panel::fail(int ctl, const std::string& msg)
@@ -111,17 +115,7 @@ void Panel::fail(int ctl, const std::string& msg)
 
 bool Panel::readInt(int ctl, std::int32_t& field, std::int64_t lo, std::int64_t hi)
 {
-    std::int64_t v = 0;
-    if (!scanInt(c_.view.text(ctl), v)) {
-        fail(ctl, text(TxtNotInteger));
-        return false;
-    }
-    field = static_cast<std::int32_t>(v);
-    if (v < lo || v > hi) {
-        fail(ctl, fill(text(TxtIntRange), std::to_string(lo), std::to_string(hi)));
-        return false;
-    }
-    return true;
+    return readIntField(c_.view, ctl, lo, hi, field);
 }
 
 bool Panel::readDouble(int ctl, double& field, double lo, double hi)

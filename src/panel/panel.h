@@ -27,8 +27,9 @@ bool parseInt(const std::string& s, std::int64_t& out);
 bool parseDouble(const std::string& s, double& out);
 
 class View;
-// A sub-dialog's integer field: not a number or outside lo..hi shows the
-// message and puts the focus on the field; `out` changes only when it is valid.
+// An integer field of the panel or a sub-dialog: not a number or outside
+// lo..hi shows the message and puts the focus on the field. A number out of
+// range is still stored in `out`, as typed.
 bool readIntField(View& view, int ctl, std::int64_t lo, std::int64_t hi, std::int32_t& out);
 
 class Panel {

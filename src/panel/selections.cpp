@@ -14,6 +14,12 @@ bool validAddressIndex(int index)
     return index >= 0 && index < kAddressItems;
 }
 
+// A stored code outside the list 1035 counts as never read.
+bool recordRead(const AddressRecord& rec)
+{
+    return rec.deviceAddressCode >= 0 && rec.deviceAddressCode <= kAddressItems;
+}
+
 }  // namespace
 
 void showUnitLabels(StageCtrl& c, int row)
@@ -31,6 +37,12 @@ void Selections::clearAddress()
     p.refreshPanel();
 }
 
+bool Selections::addressKnown()
+{
+    const int index = c_.view.selection(AddressList);
+    return validAddressIndex(index) && recordRead(c_.records[static_cast<std::size_t>(index)]);
+}
+
 void Selections::addressSelected()
 {
     Panel& p = c_.panel;
@@ -44,8 +56,7 @@ void Selections::addressSelected()
     p.selectedAddress = static_cast<std::uint8_t>(p.addressIndex + 1);
     AddressRecord& rec = c_.records.ofAddress(p.selectedAddress);
 
-    // A stored code outside the list 1035 counts as never read.
-    if (rec.deviceAddressCode < 0 || rec.deviceAddressCode > kAddressItems) {
+    if (!recordRead(rec)) {
         if (c_.link.activeOperation != Operation::Idle) {
             c_.message(text(TxtBusyRead));
             clearAddress();

@@ -16,6 +16,8 @@ public:
     void positionCopy();
     // No address selected: the list, the field and the panel show it.
     void clearAddress();
+    // An address is selected whose controller settings are known.
+    bool addressKnown();
 
 private:
     StageCtrl& c_;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <new>
 #include <string>
 
 #include "link/activity_log.h"
@@ -111,16 +112,25 @@ public:
     StagePanel stagePanel{*this};
     Dispatch dispatch{*this};  // received bytes -> replies -> features
 
-    // Runs one event: a port error ends it and is shown with the port's text.
+    // Runs one event: a port error ends it and is shown with the port's text;
+    // running out of memory ends it too. Either way the exchange it was part
+    // of ends with it.
     template <class F>
     void guarded(F&& f)
     {
         try {
             f();
         } catch (const SerialError& e) {
+            abandonExchange();
             view.message(e.what());
+        } catch (const std::bad_alloc&) {
+            abandonExchange();
+            view.message(kOutOfMemory);
         }
     }
+    // A frame that could not be written ends the exchange it belonged to:
+    // nothing stays half started behind the error box.
+    void abandonExchange();
 
 private:
     void handleCommand(int ctl);

@@ -95,8 +95,12 @@ inline const char* const kScanWaitHint = "请等待提示扫描结果！";
 // Program files that cannot be written or read: %1 the path, %2 the system's reason.
 inline const char* const kProgramSaveFailed = "方案文件 %1 无法保存：%2";
 inline const char* const kProgramLoadFailed = "方案文件 %1 无法读取：%2";
-// A run whose cycles would make more steps than the counters or the memory
-// hold: %1 steps, %2 cycles.
+// An event that ran out of memory ended; what it had begun is undone.
+inline const char* const kOutOfMemory = "内存不足，操作未完成。";
+// The last line of a listing run over several cycles.
+inline const char* const kCyclesNote = "以上方案循环执行%1次";
+// A run whose cycles would make more steps than the counters hold: %1 steps,
+// %2 cycles.
 inline const char* const kRunTooLong = "方案共%1步，循环%2次后过长，无法运行。";
 // %1 lines at the end of a loaded file that do not make a whole step.
 inline const char* const kProgramLinesIgnored = "文件末尾有%1行不足一条完整的命令，已忽略。";

@@ -42,6 +42,10 @@ public:
         if (!steps_.empty()) steps_.pop_back();
     }
     void clear() { steps_.clear(); }
+    void truncate(std::size_t n)
+    {
+        if (n < steps_.size()) steps_.resize(n);
+    }
     void replace(std::vector<ProgramStep> steps) { steps_ = std::move(steps); }
     const ProgramStep& step(std::size_t i) const { return steps_.at(i); }
     std::size_t count() const { return steps_.size(); }

@@ -125,16 +125,14 @@ void ParamSetDialog::followCode()
 
 void ParamSetDialog::onMicrostepChanged()
 {
-    if (!view_) return;
-    takeControls();
+    if (!view_ || !takeControls()) return;
     setCode(view_->selection(ParamMicrostepList));
     followCode();
 }
 
 void ParamSetDialog::onSpeedChanged(int ctl)
 {
-    if (!view_) return;
-    takeControls();
+    if (!view_ || !takeControls()) return;
     const int speed = view_->selection(ctl) + 1;
     if (ctl == ParamStartSpeedList)
         workingParameters.startSpeed = speed;
@@ -162,11 +160,7 @@ void ParamSetDialog::defaults()
 
 bool ParamSetDialog::save()
 {
-    if (!view_) return false;
-    std::int32_t factor = 0;
-    if (!readIntField(*view_, ParamStepFactorEdit, 1, 255, factor)) return false;
-    takeControls();
-    workingParameters.stepFactor = factor;
+    if (!view_ || !takeControls()) return false;
     workingParameters.flags = composedFlags();
     view_->close(true);
     return true;
@@ -189,15 +183,15 @@ void ParamSetDialog::showValues()
     for (int i = 0; i < 4; ++i) view_->setChecked(kInputRadios[i], w.inputFunction == i);
 }
 
-void ParamSetDialog::takeControls()
+bool ParamSetDialog::takeControls()
 {
     WorkingParameters& w = workingParameters;
+    std::int32_t factor = w.stepFactor;
+    const bool ok = readIntField(*view_, ParamStepFactorEdit, 1, 255, factor);
+    w.stepFactor = factor;
+    if (!ok) return false;
     w.deviceAddressCode = view_->selection(ParamAddressList);
     setCode(view_->selection(ParamMicrostepList));
-    // A ramp rate being typed that is not a number yet keeps the value.
-    std::int64_t v = 0;
-    if (parseInt(view_->text(ParamStepFactorEdit), v) && v >= INT32_MIN && v <= INT32_MAX)
-        w.stepFactor = static_cast<int>(v);
     w.startSpeed = view_->selection(ParamStartSpeedList) + 1;
     w.keySpeed = view_->selection(ParamKeySpeedList) + 1;
     w.returnParameter = view_->isChecked(ParamReturnCheck) ? 1 : 0;
@@ -207,6 +201,7 @@ void ParamSetDialog::takeControls()
     w.inputFunction = -1;
     for (int i = 0; i < 4; ++i)
         if (view_->isChecked(kInputRadios[i])) w.inputFunction = i;
+    return true;
 }
 
 }  // namespace kvt

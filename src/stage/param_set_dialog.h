@@ -60,7 +60,9 @@ private:
     void followCode();
     void fillSpeedLists();
     void showValues();
-    void takeControls();
+    // Reads the controls; false, with the field's message, when the ramp
+    // rate is not a number in 1..255.
+    bool takeControls();
 
     View* view_ = nullptr;
     StageTypeTable* table_ = nullptr;

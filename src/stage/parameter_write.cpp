@@ -91,6 +91,8 @@ void ParameterWrite::start()
     if (const int row = c_.view.selection(StageTypeList); validStageType(row)) rec.stageType = row;
 
     p.panelDisable();
+    writeStep_ = 0;
+    c_.link.activeOperation = Operation::WritingParameters;
     request(0x01, 0x03, params.controllerFlags, 0x00, microstepsOf(params.microstepCode));
 
     StageTypeTable& table = c_.stageTable;
@@ -99,8 +101,6 @@ void ParameterWrite::start()
     p.setText(ResolutionUnitLabel, table.unitWord());
     rec.resolution = p.stepResolution;
 
-    writeStep_ = 0;
-    c_.link.activeOperation = Operation::WritingParameters;
     c_.clock.startTimer(SettingsTimerId, kSettingsTimeoutMs);
     p.refreshPanel();
 }

@@ -81,7 +81,7 @@ TEST(LogFill, ALineLongerThanASliceIsCutBetweenCharacters)
     EXPECT_EQ(log.document()->blockCount(), 3);
 }
 
-// A million-step run through the window: the listing ends up whole in the
+// A long listing at a run start: it ends up whole in the
 // widget while the event loop keeps turning.
 TEST(LogFill, RunStartListingReachesTheWidget)
 {
@@ -97,9 +97,11 @@ TEST(LogFill, RunStartListingReachesTheWidget)
     dlg.view().setSelection(PortList, 0);
     core.onCommand(ConnectButton);
     dlg.view().setText(ResolutionEdit, "0.001");
-    dlg.view().setText(CyclesEdit, "2000");
     core.panel.selectedAddress = 1;
-    ASSERT_TRUE(core.addStep.add());
+    for (int i = 0; i < 2; ++i) {
+        dlg.view().setText(CyclesEdit, "10000");
+        ASSERT_TRUE(core.addStep.add());
+    }
     dlg.view().setText(CyclesEdit, "10");
     core.onCommand(RunButton);
     auto* log = qobject_cast<CBitmapEdit*>(dlg.view().widget(LogEdit));
@@ -107,7 +109,8 @@ TEST(LogFill, RunStartListingReachesTheWidget)
     EXPECT_TRUE(log->filling());
     settle(*log);
     EXPECT_EQ(log->logText(), core.log.text());
-    EXPECT_EQ(log->document()->blockCount(), 20001);
+    // The 20000 steps once, the line that says they run ten times, the end.
+    EXPECT_EQ(log->document()->blockCount(), 20002);
 }
 
 }  // namespace

@@ -390,8 +390,21 @@ TEST_F(WindowFixture, AboutItemOpensTheAboutBox)
     QApplication::sendEvent(picture, &menuEvent);
 
     EXPECT_EQ(caption, QStringLiteral("关于 StageCtrl"));
-    EXPECT_EQ(version, QStringLiteral("StageCtrl 1.0 版"));
+    // One version, from the build, in the box and in the hints.
+    EXPECT_EQ(version, QStringLiteral("StageCtrl " KVT_VERSION " 版"));
+    EXPECT_TRUE(as<QPlainTextEdit>(LogEdit)->toPlainText().contains(
+        QStringLiteral("版本" KVT_VERSION)));
     EXPECT_EQ(okText, QStringLiteral("确定"));
+}
+
+TEST_F(WindowFixture, StandardButtonsSpeakChineseAndTabLeavesTheLog)
+{
+    open();
+    QMessageBox box(QMessageBox::Question, QStringLiteral("t"), QStringLiteral("t"),
+                    QMessageBox::Yes | QMessageBox::No);
+    EXPECT_FALSE(box.button(QMessageBox::Yes)->text().contains(QStringLiteral("Yes")));
+    EXPECT_FALSE(box.button(QMessageBox::No)->text().contains(QStringLiteral("No")));
+    EXPECT_TRUE(as<QPlainTextEdit>(LogEdit)->tabChangesFocus());
 }
 
 TEST_F(WindowFixture, ScanWaitWindowHasNoCaptionAndShowsItsTwoLines)

@@ -87,6 +87,61 @@ TEST(BusScan, LateReplyMovesTheScanOnByOne)
     EXPECT_EQ(rig.view.lastMessage(), "扫描完毕！探测到的控制器地址为：@1;@2;@4;");
 }
 
+// ---- A scan always ends, and ends alone
+
+TEST(BusScan, RestartNoticeDuringTheScanEndsItWithWhatItFound)
+{
+    SimRig rig({{1, 7310}, {3, 7310}});
+    rig.connect();
+    rig.press(ScanButton);
+    rig.advance(1251);  // @1 answered, @2 did not, @3's probe is on its way
+    rig.bus.powerCycle(3, 50);  // lost; @3's restart notice comes instead
+    rig.advance(300);
+    EXPECT_FALSE(rig.clock.running(ScanTimerId));
+    EXPECT_FALSE(rig.view.modeless.count(ScanWaitDialog));
+    ASSERT_EQ(rig.view.messages.size(), 2u);
+    EXPECT_EQ(rig.view.messages[0], "控制器重启!");
+    EXPECT_EQ(rig.view.messages[1].rfind("扫描完毕！探测到的控制器地址为：@1;", 0), 0u);
+    const std::size_t writes = rig.port.writes.size();
+    rig.advance(5000);
+    EXPECT_EQ(rig.port.writes.size(), writes);
+}
+
+TEST(BusScan, NothingElseUsesTheLineWhileItRuns)
+{
+    SimRig rig;
+    rig.connect();
+    rig.ctrl.records.ofAddress(1).stageType = StageKvtA;
+    rig.choose(AddressList, 0);
+    rig.advance(300);
+    ASSERT_TRUE(rig.view.on(StageResetButton));
+    rig.press(ScanButton);
+    for (int ctl : {StageResetButton, ApertureButton, ParamButton, PulseButton})
+        EXPECT_FALSE(rig.view.on(ctl)) << ctl;
+    // Even pressed, a stage reset does not start a run behind the scan.
+    rig.press(StageResetButton);
+    EXPECT_FALSE(rig.ctrl.engine.running());
+    EXPECT_TRUE(rig.ctrl.program.empty());
+    rig.advance(20000);
+    EXPECT_EQ(rig.view.lastMessage(), "扫描完毕！探测到的控制器地址为：@1;@2;@3;@4;@5;");
+    for (int ctl : {StageResetButton, ApertureButton, ParamButton, PulseButton})
+        EXPECT_TRUE(rig.view.on(ctl)) << ctl;
+}
+
+TEST(BusScan, EveryScanStartsWithAnEmptyList)
+{
+    SimRig rig;
+    rig.connect();
+    rig.press(ScanButton);
+    rig.advance(1200);  // @1..@3 found
+    rig.press(ConnectButton);  // Disconnect in the middle
+    rig.press(ConnectButton);
+    rig.press(ScanButton);
+    rig.advance(20000);
+    EXPECT_EQ(rig.view.messages,
+              std::vector<std::string>{"扫描完毕！探测到的控制器地址为：@1;@2;@3;@4;@5;"});
+}
+
 TEST(BusScan, TicksOutsideAScanDoNothing)
 {
     SimRig rig;

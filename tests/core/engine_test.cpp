@@ -164,11 +164,12 @@ TEST_F(RunFixture, CompletedRunEmptiesTheProgramAndDisablesItsButtons)
     rig.type(CyclesEdit, "3");
     rig.ctrl.panel.programName = "demo";
     rig.press(RunButton);
-    // Three copies of the two steps before the first frame.
-    EXPECT_EQ(rig.ctrl.program.count(), 6u);
+    // The two steps run three times over; the listing shows them once.
+    EXPECT_EQ(rig.ctrl.program.count(), 2u);
     EXPECT_EQ(rig.view.texts[CyclesEdit], "1");
     EXPECT_EQ(rig.view.texts[TotalEdit], "6");
-    EXPECT_EQ(rig.ctrl.log.lines(), 6);
+    EXPECT_EQ(rig.ctrl.log.lines(), 3);
+    EXPECT_TRUE(rig.ctrl.log.text().ends_with("以上方案循环执行3次\r\n"));
     EXPECT_FALSE(rig.view.on(AddButton));
     EXPECT_FALSE(rig.view.on(RunButton));
     EXPECT_EQ(rig.ctrl.link.activeOperation, Operation::RunningProgram);
@@ -512,6 +513,54 @@ TEST_F(RunFixture, RestartedControllerGetsEverySettingAgain)
         ASSERT_GE(f.size(), 4u);
         EXPECT_EQ(Lines(f.begin() + 4, f.end()), later);
     }
+}
+
+TEST_F(RunFixture, LateEndOfMoveAfterASyncTimeOutStillMovesThePosition)
+{
+    mode(RunMode::Sync2);
+    addStep(1, 10);
+    addStep(2, 10);
+    rig.press(RunButton);
+    while (timeOf(G(0)) < 0) rig.advance(1);
+    rig.bus.delayReplies(2, 8000);  // @2's end of move comes after the time-out
+    rig.advance(6000);
+    ASSERT_EQ(rig.view.messages, Lines{"控制器@2超时！"});
+    EXPECT_EQ(rig.ctrl.records.ofAddress(1).position, 10.0);
+    EXPECT_EQ(rig.ctrl.records.ofAddress(2).position, 0.0);
+    const std::size_t before = frames().size();
+    rig.advance(5000);
+    EXPECT_EQ(rig.ctrl.records.ofAddress(2).position, 10.0);
+    EXPECT_EQ(frames().size(), before);  // and nothing is sent for it
+    EXPECT_FALSE(engine().running());
+}
+
+TEST_F(RunFixture, StageResetIsOffAndFocusOnTheLogWhileARunGoes)
+{
+    rig.ctrl.records.ofAddress(1).deviceAddressCode = 0;  // @1's settings are known
+    rig.view.focus = ConnectButton;
+    addStep(1, 2000, 0, 1);
+    rig.view.enable(StageResetButton, true);
+    rig.press(RunButton);
+    EXPECT_FALSE(rig.view.on(StageResetButton));
+    EXPECT_EQ(rig.view.focus, LogEdit);
+    rig.press(StageResetButton);
+    EXPECT_EQ(rig.ctrl.program.count(), 1u);
+    rig.advance(5000);
+    EXPECT_EQ(rig.view.lastMessage(), "方案执行完毕!");
+    EXPECT_TRUE(rig.view.on(StageResetButton));
+    EXPECT_EQ(frames().size(), 4u);
+}
+
+TEST_F(RunFixture, CountersAfterDisconnectAgreeWithTheEmptyProgram)
+{
+    addStep(1, 2000, 0, 1);
+    addStep(1, 2000, 1, 1);
+    rig.press(RunButton);
+    rig.advance(4000);
+    ASSERT_EQ(rig.view.texts[DoneEdit], "1");
+    rig.press(ConnectButton);
+    EXPECT_EQ(rig.view.texts[DoneEdit], "0");
+    EXPECT_EQ(rig.view.texts[TotalEdit], "0");
 }
 
 TEST_F(RunFixture, DisconnectEndsTheRun)

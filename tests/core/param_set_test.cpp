@@ -62,5 +62,29 @@ TEST_F(ParamSetLogic, DefaultsLeaveTheAddressAlone)
     EXPECT_EQ(dlg.composedFlags(), 0x10);
 }
 
+// The dialog's fields are read like the panel's: a refused value stays in its
+// field, and every list change checks the ramp rate first.
+TEST_F(ParamSetLogic, ListChangesCheckTheRampRateAndKeepWhatWasTyped)
+{
+    dlg.loadWorkingParameters(0, 2, 150, 10, 17, 0);
+    dlg.open();
+    for (int list : {ParamMicrostepList, ParamStartSpeedList, ParamKeySpeedList}) {
+        SCOPED_TRACE(list);
+        view.messages.clear();
+        view.type(ParamStepFactorEdit, "300");
+        view.select(list, 5);
+        dlg.onCommand(list);
+        EXPECT_EQ(view.messages, std::vector<std::string>{"“请填入一个在1和255之间的整数。”"});
+        EXPECT_EQ(view.focus, ParamStepFactorEdit);
+        EXPECT_EQ(dlg.workingParameters.stepFactor, 300);
+        EXPECT_EQ(dlg.workingParameters.microstepCode, 2);
+        EXPECT_EQ(dlg.workingParameters.startSpeed, 10);
+        EXPECT_EQ(dlg.workingParameters.keySpeed, 17);
+    }
+    dlg.open();
+    EXPECT_EQ(view.texts[ParamStepFactorEdit], "300");
+    EXPECT_FALSE(dlg.save());
+}
+
 }  // namespace
 }  // namespace kvt::test

@@ -115,5 +115,18 @@ TEST_F(PulseOut, ATargetOutsideTheBusIsNeverSent)
     EXPECT_EQ(rig.port.writes.size(), before);
 }
 
+TEST_F(PulseOut, RefusedCountComesBackAtTheNextOpening)
+{
+    allowPulses(true);
+    const std::size_t before = rig.port.writes.size();
+    open([this] {
+        dlg.type(PulseCountEdit, "2000000");
+        rig.ctrl.pulseDialog.onCommand(PulseStartButton);
+        EXPECT_EQ(dlg.lastMessage(), "“请填入一个在1和1000000之间的整数。”");
+    });
+    open([this] { EXPECT_EQ(dlg.texts[PulseCountEdit], "2000000"); });
+    EXPECT_EQ(rig.port.writes.size(), before);
+}
+
 }  // namespace
 }  // namespace kvt::test

@@ -120,9 +120,8 @@ TEST_F(PortLost, ShowsThePortsTextClosesTheLinkAndKeepsProgramAndLog)
 
 TEST_F(PortLost, EndsAScanThatWouldProbeAPortThatIsGone)
 {
-    rig.ctrl.link.activeOperation = Operation::Scanning;
-    rig.clock.startTimer(ScanTimerId, 250);
-    rig.view.showModeless(ScanWaitDialog, true);
+    rig.press(ScanButton);
+    ASSERT_TRUE(rig.clock.running(ScanTimerId));
     rig.bus.vanish("gone");
     EXPECT_FALSE(rig.clock.running(ScanTimerId));
     EXPECT_EQ(rig.view.modeless.count(ScanWaitDialog), 0u);

@@ -14,6 +14,7 @@ public:
     std::vector<std::string> names;
     std::optional<std::string> openError;  // open() fails with this text
     std::string closedWriteError = "The port is not open.";
+    std::optional<std::string> writeError;  // write() fails with this text while open
     // Where written frames go next (a simulated bus), if anywhere.
     std::function<void(const std::vector<std::uint8_t>&)> peer;
 
@@ -37,6 +38,7 @@ public:
     void write(const std::vector<std::uint8_t>& bytes) override
     {
         if (!open_) throw SerialError(closedWriteError);
+        if (writeError) throw SerialError(*writeError);
         writes.push_back(bytes);
         if (peer) peer(bytes);
     }
