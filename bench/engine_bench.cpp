@@ -49,6 +49,7 @@ RunFigures runOnSim(int steps, bool pacing)
 {
     SimRig rig;
     rig.connect();
+    rig.view.select(StageTypeList, StageKvtA);
     rig.type(ResolutionEdit, "0.001");
     rig.bus.setTimeScale(0);  // instant moves: only the line counts
     rig.bus.setPacing(pacing);
@@ -113,6 +114,7 @@ Expansion expandAtRunStart()
 {
     Rig rig;
     rig.connect();
+    rig.view.select(StageTypeList, StageKvtA);
     rig.type(ResolutionEdit, "0.001");
     rig.ctrl.panel.selectedAddress = 1;
     rig.type(CyclesEdit, "10000");

@@ -23,12 +23,13 @@ void PulseOutput::onStarted()
     // Three frames and their replies on the line (10 bits a byte at 9600
     // baud, 10 + 10 bytes each with the reply's marker and filler), then the train.
     const std::uint64_t chainMs = 3 * (10 + 10) * 10 * 1000 / 9600 + 1;
-    const std::uint64_t trainMs = static_cast<std::uint64_t>(std::max(dlg.highMs, 0) +
-                                                             std::max(dlg.lowMs, 0)) *
-                                  static_cast<std::uint64_t>(std::max(dlg.pulseNumber, 0));
+    const std::uint64_t trainMs =
+        static_cast<std::uint64_t>(std::max(dlg.highMs, 0) + std::max(dlg.lowMs, 0)) *
+        static_cast<std::uint64_t>(std::max(dlg.pulseNumber, 0));
     // The tick count wraps at 2^32: a longer train still counts as running
     // for the first half of that.
-    durationMs_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(chainMs + trainMs, 0x7FFFFFFF));
+    durationMs_ =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(chainMs + trainMs, 0x7FFFFFFF));
     startTick_ = c_.clock.tickCount();
     started_ = true;
 }

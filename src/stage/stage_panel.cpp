@@ -99,8 +99,14 @@ void StagePanel::applyCustom(AddressRecord& rec)
     if (!c_.view.runDialog(CustomStageDialog)) return;
 
     const CustomStageValues v = dlg.customStageValues();
-    rec.custom = {true,         dlg.stageKind, dlg.stepAngle,       dlg.lead,
-                  dlg.gearRatio, v.unit,        v.baseResolution};
+    CustomStageRecord& kept = rec.custom;
+    kept.stored = true;
+    kept.kind = dlg.stageKind;
+    kept.stepAngle = dlg.stepAngle;
+    kept.lead = dlg.lead;
+    kept.gearRatio = dlg.gearRatio;
+    kept.unit = v.unit;
+    kept.baseResolution = v.baseResolution;
     Panel& p = c_.panel;
     const std::string shown = fixedText(v.stepValue, 6);
     p.setText(ResolutionEdit, shown);

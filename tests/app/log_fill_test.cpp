@@ -96,6 +96,7 @@ TEST(LogFill, RunStartListingReachesTheWidget)
     StageCtrl& core = dlg.core();
     dlg.view().setSelection(PortList, 0);
     core.onCommand(ConnectButton);
+    dlg.view().setSelection(StageTypeList, StageKvtA);
     dlg.view().setText(ResolutionEdit, "0.001");
     dlg.view().setText(CyclesEdit, "2000");
     core.panel.selectedAddress = 1;
