@@ -44,6 +44,7 @@ RunFigures runOnSim(int steps, bool pacing)
 {
     SimRig rig;
     rig.connect();
+    rig.view.select(StageTypeList, StageKvtA);
     rig.type(ResolutionEdit, "0.001");
     rig.bus.setTimeScale(0);  // instant moves: only the line counts
     rig.bus.setPacing(pacing);
@@ -91,6 +92,7 @@ RunStart runStart(const char* cycles)
     rig.bus.setTimeScale(0);
     rig.bus.setPacing(true);  // else the whole run would take no virtual time
     rig.connect();
+    rig.view.select(StageTypeList, StageKvtA);
     rig.type(ResolutionEdit, "0.001");
     rig.ctrl.panel.selectedAddress = 1;
     rig.type(CyclesEdit, "10000");

@@ -82,6 +82,7 @@ int main(int argc, char** argv)
     auto* ports = qobject_cast<QComboBox*>(dlg.view().widget(PortList));
     dlg.view().setSelection(PortList, ports ? ports->findText(QStringLiteral("COM1")) : 0);
     core.onCommand(ConnectButton);
+    dlg.view().setSelection(StageTypeList, StageKvtA);
     dlg.view().setText(ResolutionEdit, "0.001");
     dlg.view().setText(CyclesEdit, "10000");
     core.panel.selectedAddress = 1;

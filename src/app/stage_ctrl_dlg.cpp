@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QGridLayout>
@@ -440,17 +441,34 @@ void CStageCtrlDlg::keyPressEvent(QKeyEvent* e)
         case Qt::Key_Return:
         case Qt::Key_Enter:
             // Enter on a button presses it; anywhere else (the log takes it as a
-            // line break) it is the dialog's OK: read the panel, close when it reads.
+            // line break) it reads the panel and shows what does not read. It
+            // never closes the window: that is the close box's, with its question.
             e->accept();
             if (auto* b = qobject_cast<QPushButton*>(focusWidget())) {
                 if (b->isEnabled()) b->click();
-            } else if (core_->onEnter()) {
-                accept();
+            } else {
+                core_->onEnter();
             }
             return;
         default:
             QDialog::keyPressEvent(e);
     }
+}
+
+void CStageCtrlDlg::closeEvent(QCloseEvent* e)
+{
+    // A second close while the question is open waits for its answer.
+    if (askingToClose_) {
+        e->ignore();
+        return;
+    }
+    askingToClose_ = true;
+    const bool close = destroyed_ || core_->mayClose();
+    askingToClose_ = false;
+    if (close)
+        QDialog::closeEvent(e);
+    else
+        e->ignore();
 }
 
 void CStageCtrlDlg::done(int r)

@@ -38,6 +38,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
     void done(int r) override;
 #ifdef Q_OS_WIN
@@ -61,6 +62,7 @@ private:
     CScanWaitDlg scanWait_{this};
     QAction* aboutAction_ = nullptr;
     bool destroyed_ = false;
+    bool askingToClose_ = false;
 };
 
 }  // namespace kvt

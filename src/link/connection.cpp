@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "panel/enabling.h"
+#include "panel/leaving.h"
 #include "panel/stage_ctrl.h"
 
 namespace kvt {
@@ -52,6 +53,7 @@ void Connection::connect()
 
 void Connection::disconnect()
 {
+    if (!confirmLeaving(c_, Leaving::Disconnect)) return;
     c_.port.close();
     linkDown();
     c_.emptyProgram();

@@ -132,15 +132,19 @@ void ParameterRead::takeSpeeds()
     rec.startSpeed = params.startSpeed;
     rec.keySpeed = params.keySpeed;
 
-    c_.view.setSelection(StageTypeList, rec.stageType);
-    c_.stageTable.selectRow(rec.stageType);
+    c_.stagePanel.showRecordRow(rec);
     applyEnabling(c_, PanelEvent::ReadStep1);
     c_.loadDialogParameters(rec);
     p.speedIndex = 10;
     c_.stagePanel.refreshSpeedLists();
 
-    rec.resolution = c_.stageTable.resolution(c_.stageTable.selectedRow(), params.microstepCode);
-    p.stepResolution = toFloat(rec.resolution);
+    // No stage chosen: no resolution either, until the operator picks a row.
+    if (validStageType(rec.stageType)) {
+        rec.resolution = c_.stageTable.resolution(c_.stageTable.selectedRow(), params.microstepCode);
+        p.stepResolution = toFloat(rec.resolution);
+    } else {
+        p.stepResolution = 0;
+    }
     p.refreshPanel();
     identStage_ = 2;
     request(0x04);
@@ -160,6 +164,10 @@ void ParameterRead::takeIdentification()
     const std::string connected = text(TxtController) + p.modelText + text(TxtConnected);
     if (p.modelText.find(kApertureModel) != std::string::npos) {
         c_.message(connected);
+        // An aperture whose stage was never chosen is one: the row shows
+        // before the query, as for a stored aperture row.
+        if (!validStageType(c_.records.ofAddress(address_).stageType))
+            c_.view.setSelection(StageTypeList, StageKvt8820);
         // Goes out only when the list already shows the aperture row.
         c_.manual.aperturePosition();
         c_.view.setSelection(StageTypeList, StageKvt8820);

@@ -36,7 +36,11 @@ void ManualMotion::jog()
         p.refreshPanel();
     }
     c_.link.activeOperation = Operation::Jogging;
-    if (c_.addStep.add()) c_.engine.run(0);
+    if (c_.addStep.add()) {
+        // A jog's own step is no program to keep: closing asks about the move only.
+        c_.program.markSaved(c_.program.revision());
+        c_.engine.run(0);
+    }
     // A jog that did not start leaves the link free: a busy link would refuse
     // reading any further controller.
     if (c_.link.activeOperation == Operation::Jogging) c_.link.activeOperation = Operation::Idle;
@@ -48,6 +52,7 @@ void ManualMotion::stageReset()
     // running program and start it over.
     if (c_.engine.running() || c_.link.activeOperation != Operation::Idle) return;
     Panel& p = c_.panel;
+    if (!c_.stagePanel.requireStageType()) return;
     // No move count comes from a resolution that is not a positive number.
     const double res = static_cast<double>(p.stepResolution);
     if (!std::isfinite(res) || res <= 0) {

@@ -24,7 +24,10 @@ bool recordRead(const AddressRecord& rec)
 
 void showUnitLabels(StageCtrl& c, int row)
 {
-    const char* unit = isRotationRow(row) ? kUnitDeg : kUnitMm;
+    // "Others" moves in the unit of the custom stage in force.
+    const std::string unit = row == StageOthers
+                                 ? "(" + c.stageTable.row(StageOthers).unit + ")"
+                                 : (isRotationRow(row) ? kUnitDeg : kUnitMm);
     c.panel.setText(TravelUnitLabel, unit);
     c.panel.setText(ResolutionUnitLabel, unit);
 }
@@ -55,6 +58,9 @@ void Selections::addressSelected()
     if (!validAddressIndex(p.addressIndex)) return;
     p.selectedAddress = static_cast<std::uint8_t>(p.addressIndex + 1);
     AddressRecord& rec = c_.records.ofAddress(p.selectedAddress);
+    // The display belongs to this address from now on, also while its
+    // settings are still being read.
+    p.positionField = rec.position;
 
     if (!recordRead(rec)) {
         if (c_.link.activeOperation != Operation::Idle) {
@@ -70,10 +76,8 @@ void Selections::addressSelected()
         p.params.stepFactor = rec.stepFactor;
         p.params.startSpeed = rec.startSpeed;
         p.params.keySpeed = rec.keySpeed;
-        c_.view.setSelection(StageTypeList, rec.stageType);
-        c_.stageTable.selectRow(rec.stageType);
-        p.stepResolution = toFloat(rec.resolution);
-        p.positionField = rec.position;
+        c_.stagePanel.showRecordRow(rec);
+        p.stepResolution = validStageType(rec.stageType) ? toFloat(rec.resolution) : 0.0f;
         c_.loadDialogParameters(rec);
         c_.stagePanel.refreshSpeedLists();
         applyEnabling(c_, PanelEvent::AddressKnown);

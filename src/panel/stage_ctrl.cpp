@@ -1,6 +1,7 @@
 #include "panel/stage_ctrl.h"
 
 #include "panel/enabling.h"
+#include "panel/leaving.h"
 #include "panel/texts.h"
 #include "panel/window_width.h"
 #include "program/editing.h"
@@ -11,7 +12,10 @@ StageCtrl::StageCtrl(SerialPort& p, Clock& c, View& v, Profile& pr)
     : port(p), clock(c), view(v), profile(pr)
 {
     paramDialog.attach(&stageTable, &stagePanel.workingMicrostepCode);
-    pulseDialog.send = [this](const Payload& payload) { send(payload); };
+    pulseDialog.send = [this](const Payload& payload) {
+        send(payload);
+        pulse.onStarted();
+    };
 }
 
 void StageCtrl::onInit()
@@ -191,10 +195,16 @@ void StageCtrl::handleTimer(int id)
     }
 }
 
-bool StageCtrl::onEnter()
+void StageCtrl::onEnter()
+{
+    // The check and its message stay; closing is the close box's alone.
+    guarded([&] { panel.readPanel(); });
+}
+
+bool StageCtrl::mayClose()
 {
     bool ok = false;
-    guarded([&] { ok = panel.readPanel(); });
+    guarded([&] { ok = confirmLeaving(*this, Leaving::Close); });
     return ok;
 }
 

@@ -55,7 +55,10 @@ public:
     // The port went away under us (unplugged); the text is the port's own.
     void onPortLost(const std::string& text);
     void onTimer(int id);
-    bool onEnter();              // Enter in a field: true when the window may close
+    void onEnter();              // Enter in a field: reads the panel, never closes
+    // The close box or the window manager: asks first when closing now would
+    // cut work short or lose a program; true when the window may close.
+    bool mayClose();
     void onDestroy();            // shutdown, in its fixed order
 
     // ---- Services for the features.

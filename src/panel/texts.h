@@ -128,4 +128,18 @@ inline const char* const kStepBadSpeed = "方案第%1步的速度无效（应为
 // A synchronized group that does not hold one step for each of @1..@%2.
 inline const char* const kSyncGroupBroken = "方案第%1步所在的同步组应为@1～@%2各一条指令，方案停止运行！";
 
+// Yes/No before closing the window or the port would cut work short or lose
+// it: one line for each thing at risk, then the question.
+inline const char* const kAtRiskRun = "电动台正在运行（方案或点动），控制器会继续执行已发出的指令。";
+inline const char* const kAtRiskScan = "正在扫描控制器地址。";
+inline const char* const kAtRiskRead = "正在读取控制器参数。";
+inline const char* const kAtRiskWrite = "正在写控制器参数，控制器的设置可能只写了一部分。";
+inline const char* const kAtRiskPulse = "控制器正在输出时间脉冲。";
+// %1: the number of steps.
+inline const char* const kAtRiskProgram = "方案（%1条命令）尚未保存，将会丢失。";
+inline const char* const kAskExit = "确定要退出吗？";
+inline const char* const kAskExitCaption = "退出";
+inline const char* const kAskDisconnect = "确定要断开连接吗？";
+inline const char* const kAskDisconnectCaption = "断开连接";
+
 }  // namespace kvt

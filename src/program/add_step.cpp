@@ -56,6 +56,7 @@ bool AddStep::add()
 {
     Panel& p = c_.panel;
     if (!p.readPanel()) return false;
+    if (!c_.stagePanel.requireStageType()) return false;
 
     const bool sync = c_.progState.runMode != RunMode::Sequential;
     if (sync && !checkSyncGroup(p.addressIndex)) return false;

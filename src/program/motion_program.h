@@ -26,6 +26,7 @@ struct ProgramStep {
         pulseBytes = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
                       static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
     }
+    bool operator==(const ProgramStep&) const = default;
 };
 
 enum class RunMode : int { Sequential = 0, Sync2 = 1, Sync3 = 2, Sync4 = 3 };
@@ -36,25 +37,53 @@ const char* fileExtension(RunMode m);
 
 class MotionProgram {
 public:
-    void append(const ProgramStep& s) { steps_.push_back(s); }
+    void append(const ProgramStep& s)
+    {
+        steps_.push_back(s);
+        ++revision_;
+    }
     void removeLast()
     {
-        if (!steps_.empty()) steps_.pop_back();
+        if (steps_.empty()) return;
+        steps_.pop_back();
+        ++revision_;
     }
-    void clear() { steps_.clear(); }
+    void clear()
+    {
+        if (!steps_.empty()) ++revision_;
+        steps_.clear();
+    }
+    void replace(std::vector<ProgramStep> steps)
+    {
+        if (steps != steps_) ++revision_;
+        steps_ = std::move(steps);
+    }
     void truncate(std::size_t n)
     {
-        if (n < steps_.size()) steps_.resize(n);
+        if (n >= steps_.size()) return;
+        steps_.resize(n);
+        ++revision_;
     }
-    void replace(std::vector<ProgramStep> steps) { steps_ = std::move(steps); }
     const ProgramStep& step(std::size_t i) const { return steps_.at(i); }
     std::size_t count() const { return steps_.size(); }
     bool empty() const { return steps_.empty(); }
     const std::vector<ProgramStep>& steps() const { return steps_; }
-    std::vector<ProgramStep>& mutableSteps() { return steps_; }
+    std::vector<ProgramStep>& mutableSteps()
+    {
+        ++revision_;
+        return steps_;
+    }
+
+    // Counts every change; a save or a load marks the count it wrote or read.
+    std::uint64_t revision() const { return revision_; }
+    void markSaved(std::uint64_t revision) { savedRevision_ = revision; }
+    // Steps that no file holds: built or changed since the last save or load.
+    bool unsaved() const { return !steps_.empty() && revision_ != savedRevision_; }
 
 private:
     std::vector<ProgramStep> steps_;
+    std::uint64_t revision_ = 0;
+    std::uint64_t savedRevision_ = 0;
 };
 
 // One line per step: "@01 D00 S13 P00 20 4E 00 00 T0" and CR LF; without the

@@ -52,6 +52,7 @@ void ProgramFiles::save()
     // What the question counts is what gets written, even if a run ends and
     // empties the program while a box is open.
     const std::vector<ProgramStep> steps = c_.program.steps();
+    const std::uint64_t revision = c_.program.revision();
     const RunMode mode = c_.progState.runMode;
     if (!c_.view.ask(text(TxtSaveAskHead) + std::to_string(steps.size()) + text(TxtSaveAskTail),
                      text(TxtSaveCaption)))
@@ -67,6 +68,7 @@ void ProgramFiles::save()
         c_.message(fill(kProgramSaveFailed, path, *failed));
         return;
     }
+    c_.program.markSaved(revision);
 
     // A running program keeps its steps: the emptying is not offered.
     if (c_.engine.running()) return;
@@ -113,6 +115,7 @@ void ProgramFiles::load()
     p.programName = fileTitle(*chosen);
     p.setText(ProgramNameEdit, p.programName);
     c_.program.replace(std::move(content.steps));
+    c_.program.markSaved(c_.program.revision());
     const auto count = static_cast<std::int32_t>(c_.program.count());
     p.totalCount = count;
     markTrailingGroup(c_.program, c_.progState);

@@ -1,5 +1,10 @@
 #include "stage/address_records.h"
 
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+#include <utility>
+
 #include "panel/panel.h"
 
 namespace kvt {
@@ -8,15 +13,71 @@ namespace {
 
 constexpr double kDefaultResolution = 0.001;
 
+// Shortest text that reads back as the same number.
+template <class T>
+std::string exactText(T v)
+{
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+bool readPositive(Profile& profile, const std::string& section, const char* key, double& out)
+{
+    double v = 0;
+    if (!parseDouble(profile.readText(section, key, ""), v) || !std::isfinite(v) || v <= 0)
+        return false;
+    out = v;
+    return true;
+}
+
+// A hand-edited value that is not a positive float keeps the start value.
+void readMechanics(Profile& profile, const std::string& section, const char* key, float& field)
+{
+    double v = 0;
+    if (readPositive(profile, section, key, v) && v <= FLT_MAX) field = static_cast<float>(v);
+}
+
+CustomStageRecord loadCustom(Profile& profile, int entry)
+{
+    CustomStageRecord c;
+    const std::string section = customSection(entry);
+    const int kind = profile.readInt(section, kCustomKindKey, -1);
+    double base = 0;
+    // Without its base resolution the section cannot give the row back.
+    if (kind < 0 || kind > 2 || !readPositive(profile, section, kCustomBaseKey, base)) return c;
+    c.stored = true;
+    c.kind = kind;
+    c.baseResolution = base;
+    readMechanics(profile, section, kCustomStepAngleKey, c.stepAngle);
+    readMechanics(profile, section, kCustomLeadKey, c.lead);
+    readMechanics(profile, section, kCustomGearRatioKey, c.gearRatio);
+    c.unit = profile.readText(section, kCustomUnitKey, kind == 1 ? "deg" : "mm");
+    return c;
+}
+
+void saveCustom(Profile& profile, int entry, const CustomStageRecord& c)
+{
+    const std::string section = customSection(entry);
+    profile.writeText(section, kCustomKindKey, std::to_string(c.kind));
+    profile.writeText(section, kCustomStepAngleKey, exactText(c.stepAngle));
+    profile.writeText(section, kCustomLeadKey, exactText(c.lead));
+    profile.writeText(section, kCustomGearRatioKey, exactText(c.gearRatio));
+    profile.writeText(section, kCustomUnitKey, c.unit);
+    profile.writeText(section, kCustomBaseKey, exactText(c.baseResolution));
+}
+
 }  // namespace
 
 void resetAddressRecord(AddressRecord& r)
 {
     const double position = r.position;
+    CustomStageRecord custom = std::move(r.custom);
     r = AddressRecord{};
     r.stageType = StageOthers;
     r.resolution = kDefaultResolution;
     r.position = position;
+    r.custom = std::move(custom);
 }
 
 std::string stageTypeKey(int entry)
@@ -29,16 +90,22 @@ std::string resolutionKey(int entry)
     return "BJMM" + std::to_string(entry);
 }
 
+std::string customSection(int entry)
+{
+    return "Others" + std::to_string(entry);
+}
+
 void AddressRecords::load(Profile& profile)
 {
     for (int i = 0; i < kCount; ++i) {
         AddressRecord r;
         // A hand-edited row is never used as an index.
-        const int row = profile.readInt(kStageTypeSection, stageTypeKey(i), StageKvt8820);
-        r.stageType = validStageType(row) ? row : StageKvt8820;
+        const int row = profile.readInt(kStageTypeSection, stageTypeKey(i), kNoStageType);
+        r.stageType = validStageType(row) ? row : kNoStageType;
         double res = 0;
         const std::string text = profile.readText(kResolutionSection, resolutionKey(i), "0.001");
         r.resolution = parseDouble(text, res) && res > 0 ? res : kDefaultResolution;
+        r.custom = loadCustom(profile, i);
         entries_[static_cast<std::size_t>(i)] = r;
     }
 }
@@ -47,8 +114,11 @@ void AddressRecords::save(Profile& profile) const
 {
     for (int i = 0; i < kCount; ++i) {
         const AddressRecord& r = entries_[static_cast<std::size_t>(i)];
-        profile.writeText(kStageTypeSection, stageTypeKey(i), std::to_string(r.stageType));
+        // No row is written for a stage never chosen: it stays unchosen next time.
+        if (validStageType(r.stageType))
+            profile.writeText(kStageTypeSection, stageTypeKey(i), std::to_string(r.stageType));
         profile.writeText(kResolutionSection, resolutionKey(i), fixedText(r.resolution, 6));
+        if (r.custom.stored) saveCustom(profile, i, r.custom);
     }
 }
 

@@ -11,8 +11,20 @@
 
 namespace kvt {
 
+// The mechanics behind an address's "Others" row, as the custom stage dialog
+// confirmed them, so that the row means the same after a restart.
+struct CustomStageRecord {
+    bool stored = false;
+    int kind = 0;  // 0 translation, 1 rotation, 2 typed
+    float stepAngle = 0.9f;
+    float lead = 8.0f;
+    float gearRatio = 10.0f;
+    std::string unit = "mm";
+    double baseResolution = 0.001;  // unit per pulse at 20 microsteps
+};
+
 struct AddressRecord {
-    int stageType = StageKvt8820;
+    int stageType = kNoStageType;
     double resolution = 0.001;
     int deviceAddressCode = -1;  // -1: the controller's settings were not read yet
     int controllerFlags = 0;
@@ -21,10 +33,11 @@ struct AddressRecord {
     int startSpeed = 14;
     int keySpeed = 17;
     double position = 0.0;
+    CustomStageRecord custom;
 };
 
 // Back to the reset values: the "Others" row and unread settings; the
-// position is kept.
+// position and the custom stage's mechanics are kept.
 void resetAddressRecord(AddressRecord& r);
 
 // Profile sections and keys of the stored stage type and resolution.
@@ -32,6 +45,14 @@ inline constexpr const char* kStageTypeSection = "KVT-XX";
 inline constexpr const char* kResolutionSection = "BJMM";
 std::string stageTypeKey(int entry);   // "KVT0".."KVT15"
 std::string resolutionKey(int entry);  // "BJMM0".."BJMM15"
+// The custom stage of entry i has a section of its own, "Others0".."Others15".
+std::string customSection(int entry);
+inline constexpr const char* kCustomKindKey = "Kind";
+inline constexpr const char* kCustomStepAngleKey = "StepAngle";
+inline constexpr const char* kCustomLeadKey = "Lead";
+inline constexpr const char* kCustomGearRatioKey = "GearRatio";
+inline constexpr const char* kCustomUnitKey = "Unit";
+inline constexpr const char* kCustomBaseKey = "BaseResolution";
 
 class AddressRecords {
 public:
@@ -45,11 +66,14 @@ public:
         return entries_.at(static_cast<std::size_t>(address - 1));
     }
 
-    // Start-up: every entry takes its start-up values and the stored row and
-    // resolution. A row outside the list reads as the default row, a
-    // resolution that is not a positive number as 0.001.
+    // Start-up: every entry takes its start-up values, the stored row and
+    // resolution, and its custom stage when one was stored. A missing row or
+    // one outside the list reads as no stage chosen, a resolution that is not
+    // a positive number as 0.001; a custom section without a usable base
+    // resolution is not taken.
     void load(Profile& profile);
-    // Shutdown: row with "%d", resolution with "%f" (six decimals).
+    // Shutdown: row with "%d" (an address without a chosen stage writes none),
+    // resolution with "%f" (six decimals), and each stored custom stage.
     void save(Profile& profile) const;
 
     auto begin() { return entries_.begin(); }

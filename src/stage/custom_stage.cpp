@@ -208,6 +208,10 @@ bool CustomStage::ok()
         const long double x = kind == Translation ? translationX() : rotationX();
         step = toFloat(x / microsteps);
         base = toFloat(x * kTwentieth);
+    } else if (kind == Other && microsteps > 0) {
+        // The typed value holds at the controller's microsteps; the row needs
+        // it at 20, or every later recomputation would use a stale base.
+        base = toFloat(static_cast<long double>(step) * microsteps * kTwentieth);
     }
     // Every travel is divided by the step value: zero, negative, infinite or
     // too small for six decimals never leaves the dialog.

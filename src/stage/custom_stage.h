@@ -29,8 +29,8 @@ public:
     float gearRatio = 10.0f;
     float stepValue = 0.01f;
     std::string unit = "mm";
-    // Resolution at 20 microsteps; "Others" starts from this until a
-    // translation or rotation stage has been confirmed.
+    // Resolution at 20 microsteps; "Others" starts from this until a stage
+    // has been confirmed. A typed step value gives it too (value × microsteps ÷ 20).
     float baseResolution = 0.001f;
 
     // The dialog's view; without one the dialog shows nothing.

@@ -1,5 +1,7 @@
 #include "stage/pulse_output.h"
 
+#include <algorithm>
+
 #include "panel/stage_ctrl.h"
 
 namespace kvt {
@@ -13,6 +15,28 @@ void PulseOutput::openDialog()
     }
     c_.pulseDialog.open();
     c_.view.runDialog(PulseDialog);
+}
+
+void PulseOutput::onStarted()
+{
+    const PulseSetDialog& dlg = c_.pulseDialog;
+    // Three frames and their replies on the line (10 bits a byte at 9600
+    // baud, 10 + 10 bytes each with the reply's marker and filler), then the train.
+    const std::uint64_t chainMs = 3 * (10 + 10) * 10 * 1000 / 9600 + 1;
+    const std::uint64_t trainMs =
+        static_cast<std::uint64_t>(std::max(dlg.highMs, 0) + std::max(dlg.lowMs, 0)) *
+        static_cast<std::uint64_t>(std::max(dlg.pulseNumber, 0));
+    // The tick count wraps at 2^32: a longer train still counts as running
+    // for the first half of that.
+    durationMs_ =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(chainMs + trainMs, 0x7FFFFFFF));
+    startTick_ = c_.clock.tickCount();
+    started_ = true;
+}
+
+bool PulseOutput::inProgress() const
+{
+    return started_ && c_.clock.tickCount() - startTick_ < durationMs_;
 }
 
 void PulseOutput::onReply(std::uint8_t letter)

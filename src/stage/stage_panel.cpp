@@ -60,14 +60,53 @@ void StagePanel::applyStageType()
     refreshSpeedLists();
 }
 
+void StagePanel::showRecordRow(const AddressRecord& rec)
+{
+    if (!validStageType(rec.stageType)) {
+        c_.view.setSelection(StageTypeList, -1);
+        return;
+    }
+    if (rec.stageType == StageOthers && rec.custom.stored)
+        c_.stageTable.setBase(StageOthers, rec.custom.baseResolution, rec.custom.unit);
+    c_.view.setSelection(StageTypeList, rec.stageType);
+    c_.stageTable.selectRow(rec.stageType);
+}
+
+bool StagePanel::requireStageType()
+{
+    if (validStageType(c_.view.selection(StageTypeList))) return true;
+    c_.message(text(TxtChooseResolution));
+    return false;
+}
+
 void StagePanel::applyCustom(AddressRecord& rec)
 {
     CustomStage& dlg = c_.customStage;
+    const int microsteps = microstepsOf(c_.panel.params.microstepCode);
+    // The dialog opens on this address's own stage when it has one.
+    if (rec.custom.stored) {
+        const CustomStageRecord& k = rec.custom;
+        dlg.stageKind = k.kind;
+        dlg.stepAngle = k.stepAngle;
+        dlg.lead = k.lead;
+        dlg.gearRatio = k.gearRatio;
+        dlg.unit = k.unit;
+        dlg.baseResolution = toFloat(k.baseResolution);
+        dlg.stepValue = toFloat(k.baseResolution * 20 / microsteps);
+    }
     // The custom stage takes the controller's microsteps, 20 while unread.
-    dlg.open(microstepsOf(c_.panel.params.microstepCode));
+    dlg.open(microsteps);
     if (!c_.view.runDialog(CustomStageDialog)) return;
 
     const CustomStageValues v = dlg.customStageValues();
+    CustomStageRecord& kept = rec.custom;
+    kept.stored = true;
+    kept.kind = dlg.stageKind;
+    kept.stepAngle = dlg.stepAngle;
+    kept.lead = dlg.lead;
+    kept.gearRatio = dlg.gearRatio;
+    kept.unit = v.unit;
+    kept.baseResolution = v.baseResolution;
     Panel& p = c_.panel;
     const std::string shown = fixedText(v.stepValue, 6);
     p.setText(ResolutionEdit, shown);
@@ -108,7 +147,11 @@ void StagePanel::refreshSpeedLists()
     StageTypeTable& table = c_.stageTable;
     table.selectMicrostepCode(workingMicrostepCode);
     table.recomputeSpeeds();
-    const std::vector<std::string> speeds = table.speedOptionTexts();
+    // Without a stage type no speed in units per second is known: the
+    // indices alone.
+    const bool chosen = validStageType(c_.view.selection(StageTypeList));
+    const std::vector<std::string> speeds =
+        chosen ? table.speedOptionTexts() : numberItems(SpeedTable::kMaxIndex);
     const int count = static_cast<int>(speeds.size());
     Panel& p = c_.panel;
 

@@ -25,6 +25,12 @@ public:
 
     // Selection change in list 1041 (also run for an identified aperture).
     void applyStageType();
+    // An address's stored row becomes the list's and the table's; "Others"
+    // brings back the address's own custom stage. No row chosen clears the list.
+    void showRecordRow(const AddressRecord& rec);
+    // Moving needs a stage type shown in the list: without one, message 137
+    // and false, since no travel can be turned into pulses.
+    bool requireStageType();
     // Refills the run speed list 1090 and the key speed list 1091.
     void refreshSpeedLists();
     // Label 1036: the resolution formula.

@@ -41,6 +41,9 @@ struct StageRow {
 const std::array<StageRow, StageTypeCount>& stageRows();
 std::vector<std::string> stageItemTexts();
 bool validStageType(int row);
+// An address whose stage the operator has not chosen yet: no row is shown and
+// nothing moves it until one is chosen.
+constexpr int kNoStageType = -1;
 // Rows 5..9 move in degrees.
 bool isRotationRow(int row);
 // The 32-bit float a resolution is kept in; past the float range it is the

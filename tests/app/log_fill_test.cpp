@@ -96,6 +96,7 @@ TEST(LogFill, RunStartListingReachesTheWidget)
     StageCtrl& core = dlg.core();
     dlg.view().setSelection(PortList, 0);
     core.onCommand(ConnectButton);
+    dlg.view().setSelection(StageTypeList, StageKvtA);
     dlg.view().setText(ResolutionEdit, "0.001");
     core.panel.selectedAddress = 1;
     for (int i = 0; i < 2; ++i) {

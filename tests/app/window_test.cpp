@@ -25,12 +25,22 @@
 #include "app/modal_watch.h"
 #include "app/pulse_dlg.h"
 #include "app/stage_ctrl_dlg.h"
+#include "panel/leaving.h"
 #include "rig/recording_port.h"
 
 namespace kvt {
 namespace {
 
 using test::onNext;
+using test::onNextWindow;
+
+// The question the core asks before closing, as it would ask it now.
+std::string exitQuestion(StageCtrl& core)
+{
+    std::string q;
+    for (const std::string& line : workAtRisk(core)) q += line + "\n";
+    return q + kAskExit;
+}
 
 QString q(const std::string& s)
 {
@@ -293,7 +303,7 @@ TEST_F(WindowFixture, EnterOnAButtonPressesIt)
     EXPECT_TRUE(dlg->isVisible());
 }
 
-TEST_F(WindowFixture, EnterInAFieldReadsThePanelAndClosesWhenItReads)
+TEST_F(WindowFixture, EnterInAFieldReadsThePanelAndNeverCloses)
 {
     open();
     as<QLineEdit>(TravelEdit)->setText(QStringLiteral("abc"));
@@ -305,8 +315,49 @@ TEST_F(WindowFixture, EnterInAFieldReadsThePanelAndClosesWhenItReads)
 
     as<QLineEdit>(TravelEdit)->setText(QStringLiteral("12.5"));
     key(w(CyclesEdit), Qt::Key_Return);
-    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_TRUE(dlg->isVisible());
     EXPECT_EQ(dlg->core().panel.travel, 12.5);
+    EXPECT_FALSE(QFile::exists(iniPath())) << "nothing was shut down";
+}
+
+// The close box with a program not saved: the question, No keeps everything,
+// Yes shuts down in the usual order.
+TEST_F(WindowFixture, CloseBoxAsksFirstWhenAProgramWouldBeLost)
+{
+    port.names = {"COM1"};
+    open();
+    as<QComboBox>(PortList)->setCurrentIndex(0);
+    as<QPushButton>(ConnectButton)->click();
+    ProgramStep step;
+    step.address = 1;
+    step.speedIndex = 19;
+    dlg->core().program.append(step);
+
+    auto answer = [&](QMessageBox::StandardButton button, QString* asked) {
+        onNextWindow([=](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box) return false;
+            *asked = box->text();
+            EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+            box->button(button)->click();
+            return true;
+        });
+    };
+    QString asked;
+    answer(QMessageBox::No, &asked);
+    EXPECT_FALSE(dlg->close());
+    EXPECT_EQ(asked, q(exitQuestion(dlg->core())));
+    EXPECT_TRUE(asked.contains(QStringLiteral("方案（1条命令）尚未保存")));
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_TRUE(port.isOpen());
+    EXPECT_FALSE(QFile::exists(iniPath()));
+
+    asked.clear();
+    answer(QMessageBox::Yes, &asked);
+    EXPECT_TRUE(dlg->close());
+    EXPECT_FALSE(asked.isEmpty());
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_FALSE(port.isOpen());
     EXPECT_TRUE(QFile::exists(iniPath())) << "closing writes the profile";
 }
 
@@ -325,8 +376,8 @@ TEST_F(WindowFixture, ClosingWritesTheProfileAndClosesThePort)
 
     QSettings ini(iniPath(), QSettings::IniFormat);
     for (int i = 0; i < 16; ++i) {
-        EXPECT_EQ(ini.value(QStringLiteral("KVT-XX/KVT%1").arg(i)).toString(),
-                  QStringLiteral("11"));
+        // No stage was chosen for any address: no row is written for it.
+        EXPECT_FALSE(ini.contains(QStringLiteral("KVT-XX/KVT%1").arg(i)));
         EXPECT_EQ(ini.value(QStringLiteral("BJMM/BJMM%1").arg(i)).toString(),
                   QStringLiteral("0.001000"));
     }

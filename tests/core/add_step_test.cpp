@@ -65,6 +65,7 @@ struct AddFixture : ::testing::Test {
     void SetUp() override
     {
         rig.connect();
+        rig.view.select(StageTypeList, StageKvtA);
         rig.type(ResolutionEdit, "0.001");
         pick(1);
     }
@@ -294,8 +295,10 @@ TEST_F(AddFixture, DisconnectForgetsAHalfWrittenGroup)
 {
     mode(RunMode::Sync2);
     ASSERT_TRUE(add(1));
+    rig.view.answers = {true};  // yes, the unsaved program may go
     rig.press(ConnectButton);
     rig.connect();
+    rig.view.select(StageTypeList, StageKvtA);
     EXPECT_TRUE(add(1)) << rig.view.lastMessage();
     EXPECT_EQ(program().count(), 1u);
 }

@@ -19,15 +19,16 @@ void expectStartUpSettings(const AddressRecord& r)
     EXPECT_EQ(r.position, 0.0);
 }
 
-TEST(AddressRecords, ProfileWithoutTheSectionsGivesTheApertureRowAndOneThousandth)
+TEST(AddressRecords, ProfileWithoutTheSectionsGivesNoStageAndOneThousandth)
 {
     FakeProfile profile;
     AddressRecords records;
     records[3].position = 5;
     records.load(profile);
     for (int i = 0; i < AddressRecords::kCount; ++i) {
-        EXPECT_EQ(records[i].stageType, StageKvt8820) << i;
+        EXPECT_EQ(records[i].stageType, kNoStageType) << i;
         EXPECT_EQ(records[i].resolution, 0.001) << i;
+        EXPECT_FALSE(records[i].custom.stored) << i;
         expectStartUpSettings(records[i]);
     }
 }
@@ -45,11 +46,11 @@ TEST(AddressRecords, StoredRowsAndResolutionsAreLoadedPerEntry)
     EXPECT_EQ(records[0].resolution, 0.0009);
     EXPECT_EQ(records[15].stageType, StageOthers);
     EXPECT_EQ(records[15].resolution, 0.000313);
-    EXPECT_EQ(records[1].stageType, StageKvt8820);
+    EXPECT_EQ(records[1].stageType, kNoStageType);
     expectStartUpSettings(records[0]);
 }
 
-TEST(AddressRecords, GarbageInTheProfileReadsAsTheDefaults)
+TEST(AddressRecords, GarbageInTheProfileReadsAsNoStageAndTheDefaultResolution)
 {
     FakeProfile profile;
     const char* rows[] = {"13", "-1", "99999", "2147483647"};
@@ -58,7 +59,7 @@ TEST(AddressRecords, GarbageInTheProfileReadsAsTheDefaults)
     for (int i = 0; i < 8; ++i) profile.values["BJMM"]["BJMM" + std::to_string(i)] = resolutions[i];
     AddressRecords records;
     records.load(profile);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(records[i].stageType, StageKvt8820) << rows[i];
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(records[i].stageType, kNoStageType) << rows[i];
     for (int i = 0; i < 8; ++i) EXPECT_EQ(records[i].resolution, 0.001) << resolutions[i];
 }
 
@@ -72,14 +73,49 @@ TEST(AddressRecords, SavedWithDecimalRowAndSixDecimalResolution)
     records[14].stageType = StageOthers;
     records[14].resolution = 0.0003125;
     records.save(profile);
-    EXPECT_EQ(profile.values["KVT-XX"].size(), 16u);
+    // A stage never chosen writes no row, so that it reads as unchosen again.
+    EXPECT_EQ(profile.values["KVT-XX"].size(), 2u);
     EXPECT_EQ(profile.values["BJMM"].size(), 16u);
     EXPECT_EQ(profile.values["KVT-XX"]["KVT0"], "10");
     EXPECT_EQ(profile.values["BJMM"]["BJMM0"], "0.000003");
     EXPECT_EQ(profile.values["KVT-XX"]["KVT14"], "12");
     EXPECT_EQ(profile.values["BJMM"]["BJMM14"], "0.000313");
-    EXPECT_EQ(profile.values["KVT-XX"]["KVT15"], "11");
+    EXPECT_EQ(profile.values["KVT-XX"].count("KVT15"), 0u);
     EXPECT_EQ(profile.values["BJMM"]["BJMM15"], "0.001000");
+}
+
+// The custom stage of an address goes to a section of its own and comes back
+// exactly; entries without one write nothing there.
+TEST(AddressRecords, CustomStagesRoundTripThroughTheirSections)
+{
+    FakeProfile profile;
+    AddressRecords records;
+    records.load(profile);
+    records[4].stageType = StageOthers;
+    records[4].custom = {true, 2, 1.8f, 5.0f, 3.7f, "微米", 0.0003125 * 16 / 20};
+    records.save(profile);
+    EXPECT_EQ(profile.values.count("Others4"), 1u);
+    EXPECT_EQ(profile.values.count("Others0"), 0u);
+
+    AddressRecords again;
+    again.load(profile);
+    const CustomStageRecord& c = again[4].custom;
+    EXPECT_TRUE(c.stored);
+    EXPECT_EQ(c.kind, 2);
+    EXPECT_EQ(c.stepAngle, 1.8f);
+    EXPECT_EQ(c.lead, 5.0f);
+    EXPECT_EQ(c.gearRatio, 3.7f);
+    EXPECT_EQ(c.unit, "微米");
+    EXPECT_EQ(c.baseResolution, 0.0003125 * 16 / 20);
+    EXPECT_EQ(again[4].stageType, StageOthers);
+
+    // Hand-edited mechanics that are no positive numbers keep the start values.
+    profile.values["Others4"]["Lead"] = "-3";
+    profile.values["Others4"]["GearRatio"] = "x";
+    again.load(profile);
+    EXPECT_EQ(again[4].custom.lead, 8.0f);
+    EXPECT_EQ(again[4].custom.gearRatio, 10.0f);
+    EXPECT_TRUE(again[4].custom.stored);
 }
 
 TEST(AddressRecords, ResetGivesOthersAndUnreadSettingsButKeepsThePosition)
@@ -94,7 +130,12 @@ TEST(AddressRecords, ResetGivesOthersAndUnreadSettingsButKeepsThePosition)
     r.startSpeed = 1;
     r.keySpeed = 2;
     r.position = -12.5;
+    r.custom.stored = true;
+    r.custom.baseResolution = 0.009;
     resetAddressRecord(r);
+    // The stage's mechanics stay with the address.
+    EXPECT_TRUE(r.custom.stored);
+    EXPECT_EQ(r.custom.baseResolution, 0.009);
     EXPECT_EQ(r.stageType, StageOthers);
     EXPECT_EQ(r.resolution, 0.001);
     EXPECT_EQ(r.deviceAddressCode, -1);
@@ -120,7 +161,7 @@ TEST(AddressRecords, StartUpLoadsAndShutdownWritesBack)
     rig.ctrl.onDestroy();
     EXPECT_EQ(rig.profile.values["KVT-XX"]["KVT2"], "7");
     EXPECT_EQ(rig.profile.values["BJMM"]["BJMM2"], "0.000500");
-    EXPECT_EQ(rig.profile.values["KVT-XX"]["KVT0"], "11");
+    EXPECT_EQ(rig.profile.values["KVT-XX"].count("KVT0"), 0u);
     EXPECT_EQ(rig.profile.values["BJMM"]["BJMM0"], "0.001000");
 }
 

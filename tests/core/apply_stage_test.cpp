@@ -2,7 +2,7 @@
 // the confirmation box and the speed lists; the custom stage path.
 #include <gtest/gtest.h>
 
-#include "rig/rig.h"
+#include "rig/sim_rig.h"
 
 namespace kvt::test {
 namespace {
@@ -143,13 +143,13 @@ TEST_F(ApplyStage, RefusalsLeaveTheRecordAsItWas)
 {
     rig.choose(StageTypeList, StageKvtA);  // no address selected
     EXPECT_EQ(rig.view.messages, std::vector<std::string>{"请先选择控制器地址！"});
-    EXPECT_EQ(record(0).stageType, StageKvt8820);
+    EXPECT_EQ(record(0).stageType, kNoStageType);
 
     selectAddress(0, 4);
     rig.view.messages.clear();
     rig.choose(StageTypeList, -1);
     EXPECT_EQ(rig.view.messages, std::vector<std::string>{"请选择电动台类型!"});
-    EXPECT_EQ(record(0).stageType, StageKvt8820);
+    EXPECT_EQ(record(0).stageType, kNoStageType);
     EXPECT_TRUE(rig.view.items[SpeedList].empty());
 }
 
@@ -227,8 +227,9 @@ TEST_F(ApplyOthers, ConfirmedValueIsShownWithSixDecimals)
     EXPECT_FALSE(rig.view.on(ResolutionEdit));
     EXPECT_EQ(rig.view.texts[ResolutionUnitLabel], "deg");
     EXPECT_NE(rig.view.texts[TravelUnitLabel], "deg");
-    // Nothing confirmed a translation or rotation stage yet: the base is the start value.
-    EXPECT_EQ(rig.ctrl.stageTable.row(StageOthers).baseResolution, 0.001);
+    // The typed value at 16 microsteps is the base at 20 times 16/20.
+    EXPECT_FLOAT_EQ(static_cast<float>(rig.ctrl.stageTable.row(StageOthers).baseResolution),
+                    0.00025f);
     EXPECT_EQ(rig.ctrl.stageTable.unitWord(), "deg");
     ASSERT_FALSE(speeds().empty());
     EXPECT_EQ(speeds().front().substr(speeds().front().size() - 5), "deg/s");
@@ -276,6 +277,119 @@ TEST_F(ApplyOthers, CancelChangesNothingButTheSpeedLists)
     EXPECT_EQ(record(0).resolution, 0.0006666666);
     // Row 12 (still mm, base 0.001) at 20 microsteps.
     EXPECT_EQ(speeds().back(), "23.7mm/s");
+}
+
+// ---- The custom stage across a restart, on the simulated bus.
+
+class OthersAcrossRestart : public ::testing::Test {
+protected:
+    // A session on @1 (a 7310 at 20 microsteps): select, let the read finish.
+    struct Session {
+        SimRig rig{std::vector<sim::ControllerSpec>{{1, 7310}}};
+        FakeView dialog;
+        explicit Session(const FakeProfile& profile)
+        {
+            rig.profile = profile;
+            rig.ctrl.customStage.setView(&dialog);
+            rig.connect();
+            rig.choose(AddressList, 0);
+            rig.advance(300);
+            rig.view.messages.clear();
+        }
+        // "Others" confirmed as a rotation stage: 0.9 deg ÷ 5 ÷ 20 = 0.009 deg.
+        void confirmRotation()
+        {
+            CustomStage& logic = rig.ctrl.customStage;
+            rig.view.dialogs[CustomStageDialog] = [&] {
+                dialog.select(CustomKindList, CustomStage::Rotation);
+                logic.onCommand(CustomKindList);
+                dialog.type(CustomGearRatioEdit, "5");
+                logic.onCommand(CustomGearRatioEdit);
+                logic.onCommand(IdOk);
+                return dialog.closed;
+            };
+            rig.choose(StageTypeList, StageOthers);
+        }
+        AddressRecord& record() { return rig.ctrl.records.ofAddress(1); }
+    };
+};
+
+TEST_F(OthersAcrossRestart, TheCustomStageComesBackForItsAddress)
+{
+    FakeProfile stored;
+    {
+        Session first(stored);
+        first.confirmRotation();
+        ASSERT_EQ(first.rig.view.texts[ResolutionEdit], "0.009000");
+        first.rig.ctrl.onDestroy();
+        stored = first.rig.profile;
+    }
+    const auto& section = stored.values["Others0"];
+    EXPECT_EQ(section.at("Kind"), "1");
+    EXPECT_EQ(section.at("StepAngle"), "0.9");
+    EXPECT_EQ(section.at("Lead"), "8");
+    EXPECT_EQ(section.at("GearRatio"), "5");
+    EXPECT_EQ(section.at("Unit"), "deg");
+    EXPECT_EQ(section.at("BaseResolution"), "0.009");
+    EXPECT_EQ(stored.values["KVT-XX"]["KVT0"], "12");
+    EXPECT_EQ(stored.values.count("Others1"), 0u);
+
+    Session second(stored);
+    EXPECT_EQ(second.rig.view.selection(StageTypeList), StageOthers);
+    EXPECT_EQ(second.record().resolution, 0.009);
+    EXPECT_EQ(second.rig.ctrl.panel.stepResolution, 0.009f);
+    EXPECT_EQ(second.rig.view.texts[ResolutionUnitLabel], "(deg)");
+    EXPECT_EQ(second.rig.view.texts[TravelUnitLabel], "(deg)");
+    EXPECT_EQ(second.rig.view.items[SpeedList].front(), "10.57deg/s");
+    // 9 deg at 0.009 deg per pulse.
+    second.rig.type(TravelEdit, "9");
+    second.rig.press(JogButton);
+    second.rig.advance(5000);
+    EXPECT_NEAR(second.rig.position(1), 2000, 1);
+
+    // The dialog opens on this address's own stage.
+    bool opened = false;
+    second.rig.view.dialogs[CustomStageDialog] = [&] {
+        opened = true;
+        EXPECT_EQ(second.dialog.selection(CustomKindList), CustomStage::Rotation);
+        EXPECT_EQ(second.dialog.texts[CustomGearRatioEdit], "5");
+        EXPECT_EQ(second.dialog.texts[CustomStepValueEdit], "0.009");
+        return false;
+    };
+    second.rig.choose(StageTypeList, StageOthers);
+    EXPECT_TRUE(opened);
+}
+
+TEST_F(OthersAcrossRestart, ATypedStageComesBackFromItsSection)
+{
+    FakeProfile stored;
+    stored.values["KVT-XX"]["KVT0"] = "12";
+    stored.values["Others0"] = {{"Kind", "2"}, {"Unit", "um"}, {"BaseResolution", "0.016"}};
+    Session s(stored);
+    EXPECT_EQ(s.record().resolution, 0.016);
+    EXPECT_EQ(s.rig.view.texts[ResolutionUnitLabel], "(um)");
+}
+
+TEST_F(OthersAcrossRestart, OlderProfilesAndBrokenSectionsLoadAsBefore)
+{
+    const std::map<std::string, std::string> broken[] = {
+        {},  // an older profile: no section at all
+        {{"Kind", "7"}, {"BaseResolution", "0.009"}},
+        {{"Kind", "1"}, {"BaseResolution", "abc"}},
+        {{"Kind", "1"}, {"BaseResolution", "-0.009"}},
+    };
+    for (const auto& section : broken) {
+        SCOPED_TRACE(section.size());
+        FakeProfile stored;
+        stored.values["KVT-XX"]["KVT0"] = "12";
+        stored.values["BJMM"]["BJMM0"] = "0.009000";
+        if (!section.empty()) stored.values["Others0"] = section;
+        Session s(stored);
+        // Row 12 at its start-up base, as an older version showed it.
+        EXPECT_EQ(s.rig.view.selection(StageTypeList), StageOthers);
+        EXPECT_EQ(s.record().resolution, 0.001);
+        EXPECT_FALSE(s.record().custom.stored);
+    }
 }
 
 }  // namespace

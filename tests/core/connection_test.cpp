@@ -95,7 +95,9 @@ TEST(Disconnect, ClosesEmptiesProgramAndLog)
     for (int i = 0; i < 5; ++i) rig.ctrl.program.append(ProgramStep{1, 0, 19, {1, 0, 0, 0}, 0, 1.0});
     rig.ctrl.panel.totalCount = 5;
     rig.ctrl.log.replace("@01 D00 ...\r\n", 1);
+    rig.view.answers = {true};  // the unsaved program is asked about
     rig.press(ConnectButton);
+    EXPECT_EQ(rig.view.questions.size(), 1u);
     EXPECT_FALSE(rig.ctrl.link.linkOpen);
     EXPECT_FALSE(rig.port.isOpen());
     EXPECT_EQ(rig.view.texts[ConnectButton], "Connect");
@@ -116,6 +118,7 @@ TEST(Disconnect, DuringAScanStopsProbing)
     rig.advance(600);
     const std::size_t sent = rig.port.writes.size();
     ASSERT_GT(sent, 0u);
+    rig.view.answers = {true};  // a scan in flight is asked about
     rig.press(ConnectButton);
     rig.advance(5000);
     EXPECT_EQ(rig.port.writes.size(), sent);

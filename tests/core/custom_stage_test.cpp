@@ -136,13 +136,14 @@ TEST_F(CustomStageLogic, ReopeningShowsTheStoredKindWithTheLastUnit)
 
 TEST_F(CustomStageLogic, OpeningOnOtherShowsNoFormulaAndKeepsTheTypedValue)
 {
-    dlg.open(20);
+    dlg.open(16);
     chooseKind(CustomStage::Other);
     view.type(CustomStepValueEdit, "0.02");
     view.type(CustomUnitEdit, "um");
     ASSERT_TRUE(confirm());
     EXPECT_EQ(shown(dlg.stepValue), "0.02");
-    EXPECT_EQ(shown(dlg.baseResolution), "0.001");  // never computed: the start value
+    // The typed value is at 16 microsteps; the base is the value at 20.
+    EXPECT_EQ(shown(dlg.baseResolution), "0.016");
     EXPECT_EQ(dlg.unit, "um");
 
     dlg.open(64);

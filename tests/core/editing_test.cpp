@@ -14,7 +14,11 @@ const int kProgramButtons[] = {RunButton, DeleteButton, ClearButton, SaveButton}
 struct EditFixture : ::testing::Test {
     Rig rig;
 
-    void SetUp() override { rig.connect(); }
+    void SetUp() override
+    {
+        rig.connect();
+        rig.view.select(StageTypeList, StageKvtA);
+    }
     void add(int address, const std::string& delay = "0")
     {
         rig.view.select(AddressList, address - 1);

@@ -52,6 +52,7 @@ struct RunFixture : ::testing::Test {
     void SetUp() override
     {
         rig.connect();
+        rig.view.select(StageTypeList, StageKvtA);
         rig.type(ResolutionEdit, "1");
         rig.ctrl.frameObserver = [this](const Frame& f) {
             sent.emplace_back(rig.clock.now(), hexBytes(f.data(), f.size()));
@@ -569,6 +570,7 @@ TEST_F(RunFixture, DisconnectEndsTheRun)
     rig.press(RunButton);
     rig.advance(100);
     ASSERT_TRUE(engine().running());
+    rig.view.answers = {true};  // yes, disconnect during the run
     rig.press(ConnectButton);
     EXPECT_FALSE(engine().running());
     EXPECT_FALSE(engine().sent(1).valid);

@@ -2,6 +2,8 @@
 // of its address, and the settings time-out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "rig/sim_rig.h"
 
 namespace kvt::test {
@@ -138,6 +140,82 @@ TEST_F(ApertureIdentification, StoredApertureRowQueriesThePosition)
     ASSERT_EQ(rig.frames().size(), 4u);
     EXPECT_EQ(rig.frames()[3], "11 11 40 01 4D 08 00 00 00 00");
     EXPECT_DOUBLE_EQ(record(1).position, 25.0);
+}
+
+// The row an address shows after its first read: a stored row as it is (the
+// aperture controller always ends on its own row), no stored row gives the
+// aperture row to an aperture and no row at all to anything else.
+TEST(StageTypeRule, StoredRowAndModelGiveTheRowShown)
+{
+    const std::string apertureQuery = "11 11 40 01 4D 08 00 00 00 00";
+    const struct {
+        const char* stored;  // nullptr: no entry in the profile
+        int model;
+        int shown;
+        bool query;
+    } cases[] = {
+        {nullptr, 7310, kNoStageType, false}, {nullptr, 7520, kNoStageType, false},
+        {"13", 7310, kNoStageType, false},    {"-1", 7310, kNoStageType, false},
+        {nullptr, 8820, StageKvt8820, true},  {"13", 8820, StageKvt8820, true},
+        {"3", 7310, StageKvtD, false},        {"11", 7310, StageKvt8820, false},
+        {"12", 7520, StageOthers, false},     {"3", 8820, StageKvt8820, false},
+        {"11", 8820, StageKvt8820, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.stored ? k.stored : "none") + " " + std::to_string(k.model));
+        SimRig rig({{1, k.model}});
+        if (k.stored) rig.profile.values["KVT-XX"]["KVT0"] = k.stored;
+        rig.connect();
+        rig.choose(AddressList, 0);
+        rig.advance(300);
+        EXPECT_EQ(rig.view.selection(StageTypeList), k.shown);
+        EXPECT_EQ(rig.ctrl.records.ofAddress(1).stageType, k.shown);
+        const auto frames = rig.frames();
+        EXPECT_EQ(std::count(frames.begin(), frames.end(), apertureQuery), k.query ? 1 : 0);
+    }
+}
+
+// No stage chosen: nothing that moves goes out until the operator picks one.
+TEST(StageTypeRule, UnchosenStageRefusesToMoveUntilARowIsPicked)
+{
+    SimRig rig({{3, 7310}});
+    rig.connect();
+    rig.choose(AddressList, 2);
+    rig.advance(300);
+    ASSERT_EQ(rig.view.selection(StageTypeList), -1);
+    EXPECT_EQ(rig.view.texts[ResolutionEdit], "0");
+    EXPECT_EQ(rig.view.items[SpeedList], numberItems(19));  // no unit per second known
+    for (int ctl : {JogButton, AddButton, StageResetButton}) EXPECT_TRUE(rig.view.on(ctl)) << ctl;
+
+    const std::size_t sent = rig.port.writes.size();
+    rig.view.messages.clear();
+    rig.type(TravelEdit, "10");
+    rig.type(ResolutionEdit, "0.001");  // a typed resolution is not a stage type
+    for (int ctl : {JogButton, AddButton, StageResetButton}) {
+        SCOPED_TRACE(ctl);
+        rig.press(ctl);
+        EXPECT_EQ(rig.view.lastMessage(), "\"请选择电动台的分辨率。\"");
+    }
+    EXPECT_EQ(rig.view.messages.size(), 3u);
+    EXPECT_EQ(rig.port.writes.size(), sent);
+    EXPECT_TRUE(rig.ctrl.program.empty());
+    EXPECT_EQ(rig.ctrl.link.activeOperation, Operation::Idle);
+
+    // Reselecting the address keeps it unchosen; the profile keeps no row for it.
+    rig.choose(AddressList, 2);
+    EXPECT_EQ(rig.view.selection(StageTypeList), -1);
+    rig.ctrl.stagePanel.saveRecords();
+    EXPECT_EQ(rig.profile.values["KVT-XX"].count("KVT2"), 0u);
+
+    // Picked: 10 mm at 0.001 mm go out as 20000 pulses, and the row is kept.
+    rig.view.messages.clear();
+    rig.choose(StageTypeList, StageKvtA);
+    EXPECT_EQ(rig.view.items[SpeedList].front(), "1.17mm/s");
+    rig.press(JogButton);
+    rig.advance(30000);
+    EXPECT_EQ(rig.position(3), 20000);
+    rig.ctrl.onDestroy();
+    EXPECT_EQ(rig.profile.values["KVT-XX"]["KVT2"], "0");
 }
 
 // Replies crafted byte by byte on a recording port.

@@ -93,6 +93,7 @@ TEST(StageReset, ResolutionThatIsNoPositiveNumberAppendsNothing)
         SCOPED_TRACE(res);
         Rig rig;
         rig.connect();
+        rig.view.select(StageTypeList, StageKvtA);
         rig.ctrl.panel.stepResolution = res;
         rig.press(StageResetButton);
         EXPECT_EQ(rig.view.messages, std::vector<std::string>{"请输入电动台的分辨率。例如0.001。"});

@@ -41,7 +41,11 @@ struct FilesFixture : ::testing::Test {
     TempDir dir;
     const std::string saveQuestion1 = "要保存的方案有1条命令，确定保存吗？";
 
-    void SetUp() override { rig.connect(); }
+    void SetUp() override
+    {
+        rig.connect();
+        rig.view.select(StageTypeList, StageKvtA);
+    }
     void add(int address, const std::string& travel = "10", const std::string& delay = "0")
     {
         rig.view.select(AddressList, address - 1);

@@ -121,6 +121,30 @@ TEST(ListSelection, SpeedAndDirection)
     EXPECT_EQ(rig.ctrl.panel.direction, 1);
 }
 
+// The display shows the selected address's own position from the selection
+// on, also while that address's settings are first read.
+TEST(PositionCopy, ANewlySelectedAddressShowsItsOwnPosition)
+{
+    SimRig rig({{1, 7310}, {2, 7310}});
+    rig.connect();
+    rig.ctrl.records.ofAddress(1).stageType = StageKvtA;
+    rig.choose(AddressList, 0);
+    rig.advance(300);
+    rig.type(TravelEdit, "10");
+    rig.press(JogButton);
+    rig.advance(20000);
+    ASSERT_EQ(rig.view.texts[PositionEdit], "10");
+
+    rig.ctrl.records.ofAddress(2).position = -2.5;
+    rig.choose(AddressList, 1);
+    EXPECT_EQ(rig.ctrl.link.activeOperation, Operation::ReadingParameters);
+    EXPECT_EQ(rig.view.texts[PositionEdit], "-2.5");
+    rig.advance(300);
+    EXPECT_EQ(rig.view.texts[PositionEdit], "-2.5");
+    rig.choose(AddressList, 0);  // known: loaded from the record
+    EXPECT_EQ(rig.view.texts[PositionEdit], "10");
+}
+
 TEST(PositionCopy, EveryTimerTickCopiesTheSelectedPosition)
 {
     Rig rig;

@@ -1,0 +1,21 @@
+#pragma once
+// Closing the window or the port while work is in flight or unsaved: the
+// operator is asked first, with No as the default.
+#include <string>
+#include <vector>
+
+namespace kvt {
+
+class StageCtrl;
+
+enum class Leaving { Close, Disconnect };
+
+// One line for each thing that leaving now would cut short or throw away: a
+// run or jog, a scan, a parameter read or write, a pulse train, a program
+// not saved since it was built or changed. Empty when nothing is at risk.
+std::vector<std::string> workAtRisk(StageCtrl& c);
+
+// True when nothing is at risk or the operator answered Yes.
+bool confirmLeaving(StageCtrl& c, Leaving what);
+
+}  // namespace kvt
