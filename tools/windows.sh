@@ -2,15 +2,12 @@
 # Cross-builds the core, the simulator and the core tests as Windows programs
 # (MinGW-w64) and runs the tests under wine. The Qt shell and stagectl are not
 # part of it: Qt for Windows is not available on these machines.
-# tools/test.sh calls it when the cross compiler and wine are installed.
+# Separate from tools/test.sh: the cross build alone takes about ten minutes
+# on two cores, the run under wine a few seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null || ! command -v wine >/dev/null ||
-   [ ! -f /usr/src/googletest/CMakeLists.txt ]; then
-  echo "windows: needs g++-mingw-w64-x86-64-posix, wine64 and googletest (tools/setup.sh)" >&2
-  exit 1
-fi
+bash tools/setup.sh --windows
 
 jobs=${JOBS:-2}
 build=${WIN_BUILD_DIR:-build-win}
@@ -18,6 +15,17 @@ build=${WIN_BUILD_DIR:-build-win}
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVT_BUILD_APP=OFF -DKVT_BENCH=OFF
 cmake --build "$build" -j"$jobs" --target core_tests
+
+# Qt for Windows is not installable here: the shell's Windows-only code is at
+# least compiled for the target, against Qt's Linux headers (syntax only).
+if pkg-config --exists Qt6Widgets Qt6SerialPort 2>/dev/null; then
+  qt_flags=$(pkg-config --cflags-only-I Qt6Widgets Qt6SerialPort)
+  for f in $(grep -l Q_OS_WIN src/app/*.cpp src/cli/*.cpp); do
+    # shellcheck disable=SC2086
+    x86_64-w64-mingw32-g++-posix -std=c++20 -fsyntax-only -Wno-attributes -Isrc $qt_flags "$f"
+  done
+  echo "windows: Q_OS_WIN code of the shell compiles for the target (syntax check)"
+fi
 
 # Wine keeps its own prefix in the build folder (CI runs as root, with no home
 # of its own to spare), stays quiet, and needs no display for console programs.

@@ -1,5 +1,6 @@
-# GoogleTest for a cross build, compiled from Debian's source package
-# (googletest, in /usr/src/googletest) for the target: nothing is downloaded.
+# GoogleTest compiled from its sources with the project's compiler: for a
+# cross build from Debian's source package (googletest, /usr/src/googletest),
+# nothing downloaded; on Windows from a source tree given as -DKVT_GTEST_SOURCE.
 set(KVT_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources for the cross build")
 if(NOT EXISTS ${KVT_GTEST_SOURCE}/CMakeLists.txt)
   message(FATAL_ERROR "no GoogleTest sources in ${KVT_GTEST_SOURCE} (Debian package googletest)")
