@@ -421,6 +421,23 @@ TEST(ProgramFileIo, TargetThatIsNotARegularFileIsRefusedAtOnce)
 #endif
 }
 
+// Paths reach the core as UTF-8, also where the system takes wide characters.
+TEST(ProgramFileIo, NonAsciiPathsAreUtf8)
+{
+    TempDir dir;
+    const fs::path native = dir.path() / u8"方案一.sc1";
+    const std::u8string u8 = native.u8string();
+    const std::string path(u8.begin(), u8.end());
+    const std::vector<ProgramStep> steps = {makeStep(2, 1, 5, 77, 1000, -3)};
+    ASSERT_EQ(writeProgramFile(path, steps), std::nullopt);
+    EXPECT_TRUE(fs::is_regular_file(native));
+    ProgramFileContent content;
+    ASSERT_EQ(readProgramFile(path, content), std::nullopt);
+    ASSERT_EQ(content.steps.size(), 1u);
+    EXPECT_TRUE(sameStep(content.steps[0], steps[0]));
+    EXPECT_EQ(fileTitle(path), "方案一");
+}
+
 TEST(ProgramFileIo, SymbolicLinkStaysALink)
 {
     TempDir dir;
