@@ -11,6 +11,10 @@ packages=(
   fonts-wqy-microhei
   xvfb xauth
 )
+# The Windows cross build and its run under wine (tools/windows.sh) only.
+if [ "${1:-}" = "--windows" ]; then
+  packages+=(g++-mingw-w64-x86-64-posix wine wine64 googletest)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

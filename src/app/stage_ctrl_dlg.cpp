@@ -31,7 +31,9 @@
 #include "stage/stage_types.h"
 
 #ifdef Q_OS_WIN
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #include <windows.h>
 #endif
 
@@ -112,6 +114,9 @@ CStageCtrlDlg::CStageCtrlDlg(const Options& options, QWidget* parent)
 
     setFixedSize(kCollapsedRect.width, kCollapsedRect.height);
     core_->onInit();
+    // Said once the window is up, over it.
+    if (const auto& problem = profile_.problem())
+        QTimer::singleShot(0, this, [this, text = *problem] { view_.message(text); });
 }
 
 CStageCtrlDlg::~CStageCtrlDlg()
@@ -124,7 +129,7 @@ void CStageCtrlDlg::shutDown()
     if (destroyed_) return;
     destroyed_ = true;
     core_->onDestroy();
-    profile_.sync();
+    if (const auto failed = profile_.sync()) view_.message(*failed);
 }
 
 void CStageCtrlDlg::wire(int ctl, QWidget* w)

@@ -105,6 +105,7 @@ int main(int argc, char** argv)
     QtClock clock;
     IniProfile profile(o.profilePath.empty() ? IniProfile::defaultPath()
                                              : QString::fromStdString(o.profilePath));
+    if (profile.problem()) std::cerr << "stagectl: " << *profile.problem() << '\n';
     auto muted = [] { return g_interrupted != 0; };
     cli::ConsoleView view(std::cout, o.yes), paramView(std::cout, o.yes),
         pulseView(std::cout, o.yes), customView(std::cout, o.yes);
@@ -151,7 +152,8 @@ int main(int argc, char** argv)
     cli::Commands commands(session, o);
     int status = commands.run();
     core.onDestroy();
-    profile.sync();
+    // The command's outcome stays the exit status; the lost settings are said.
+    if (const auto failed = profile.sync()) std::cerr << "stagectl: " << *failed << '\n';
 
     if (g_interrupted) return 130;
     if (timedOut && status != 0) {

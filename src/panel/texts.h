@@ -120,6 +120,13 @@ inline const char* const kRotationFormula = "单步转角=步距角/(驱动器�
 // as a positive number with six decimals).
 inline const char* const kCustomStepInvalid =
     "单步位移（转角）必须是不小于0.000001的数，请检查步距角、丝杠导程、传动比或单步位移！";
+// A loaded program file that holds no step: %1 the path.
+inline const char* const kProgramFileEmpty = "方案文件 %1 是空的，其中没有命令。";
+// The profile (%1 its path): not a plain file or far too large to be one of
+// ours, so neither read nor rewritten; or not writable at shutdown.
+inline const char* const kProfileNotAFile = "配置文件 %1 不是普通文件，未读取也不会改写，本次使用默认设置。";
+inline const char* const kProfileTooLarge = "配置文件 %1 超过1MB，不是本程序的配置文件，未读取也不会改写，本次使用默认设置。";
+inline const char* const kProfileWriteFailed = "配置文件 %1 无法写入，本次的台型和分辨率设置未能保存！";
 // A step that no controller could carry out (a hand-edited file): the run does
 // not start. %1 is the step's number, counted from 1.
 inline const char* const kStepBadAddress = "方案第%1步的控制器地址无效（应为@1～@F），方案不能运行！";

@@ -7,15 +7,10 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <system_error>
 
-#if defined(_WIN32)
-#include <io.h>
-#elif __has_include(<unistd.h>)
-#include <unistd.h>
-#define KVT_HAVE_FSYNC 1
-#endif
+#include "platform/file_path.h"
+#include "platform/file_replacement.h"
 
 namespace kvt {
 
@@ -408,48 +403,9 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-fs::path toPath(const std::string& s)
-{
-#if defined(_WIN32)
-    return fs::path(std::u8string(s.begin(), s.end()));
-#else
-    return fs::path(s);
-#endif
-}
-
-std::FILE* openFile(const fs::path& p, const char* mode)
-{
-#if defined(_WIN32)
-    std::wstring wmode(mode, mode + std::strlen(mode));
-    return _wfopen(p.c_str(), wmode.c_str());
-#else
-    return std::fopen(p.c_str(), mode);
-#endif
-}
-
 std::string reason(int err)
 {
     return std::generic_category().message(err != 0 ? err : EIO);
-}
-
-std::string uniqueSuffix()
-{
-    static std::mt19937_64 gen{std::random_device{}()};
-    char buf[24];
-    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(gen()));
-    return buf;
-}
-
-bool syncToDisk(std::FILE* f)
-{
-#if defined(_WIN32)
-    return _commit(_fileno(f)) == 0;
-#elif defined(KVT_HAVE_FSYNC)
-    return ::fsync(fileno(f)) == 0;
-#else
-    (void)f;
-    return true;
-#endif
 }
 
 }  // namespace
@@ -458,34 +414,8 @@ std::optional<std::string> writeProgramFile(const std::string& path,
                                             const std::vector<ProgramStep>& steps,
                                             const FileProgress& progress)
 {
-    fs::path target = toPath(path);
-    std::error_code ec;
-    // A link stays a link: the file it names is the one replaced.
-    if (fs::is_symlink(target, ec)) {
-        fs::path resolved = fs::canonical(target, ec);
-        if (!ec) target = resolved;
-    }
-    const fs::path dir = target.parent_path();
-
-    fs::path temp;
-    FilePtr f;
-    for (int attempt = 0; attempt < 8 && !f; ++attempt) {
-        fs::path hidden = ".";
-        hidden += target.filename();
-        hidden += "." + uniqueSuffix() + ".tmp";
-        temp = dir / hidden;
-        errno = 0;
-        f.reset(openFile(temp, "wbx"));
-        if (!f && errno != EEXIST) break;
-    }
-    if (!f) return reason(errno);
-
-    auto fail = [&](int err) {
-        f.reset();
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        return reason(err);
-    };
+    platform::FileReplacement file;
+    if (auto failed = file.begin(path)) return failed;
 
     constexpr std::size_t kChunk = 1 << 20;
     std::string buf;
@@ -494,39 +424,21 @@ std::optional<std::string> writeProgramFile(const std::string& path,
     for (std::size_t i = 0; i < steps.size(); ++i) {
         appendStepLines(buf, steps[i]);
         if (buf.size() >= kChunk) {
-            errno = 0;
-            if (std::fwrite(buf.data(), 1, buf.size(), f.get()) != buf.size()) return fail(errno);
+            if (auto failed = file.write(buf.data(), buf.size())) return failed;
             buf.clear();
             if (progress) progress(i + 1, total);
         }
     }
-    errno = 0;
-    if (!buf.empty() && std::fwrite(buf.data(), 1, buf.size(), f.get()) != buf.size())
-        return fail(errno);
-    errno = 0;
-    if (std::fflush(f.get()) != 0 || !syncToDisk(f.get())) return fail(errno);
-    errno = 0;
-    if (std::fclose(f.release()) != 0) return fail(errno);
+    if (auto failed = file.write(buf.data(), buf.size())) return failed;
+    if (auto failed = file.commit()) return failed;
     if (progress) progress(total, total);
-
-    // The replacement keeps the access rights of the file it replaces.
-    if (fs::exists(target, ec)) {
-        fs::perms perms = fs::status(target, ec).permissions();
-        if (!ec) fs::permissions(temp, perms, ec);
-    }
-    fs::rename(temp, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        return ec.message();
-    }
     return std::nullopt;
 }
 
 std::optional<std::string> readProgramFile(const std::string& path, ProgramFileContent& out,
                                            const FileProgress& progress)
 {
-    const fs::path p = toPath(path);
+    const fs::path p = platform::pathFromUtf8(path);
     std::error_code ec;
     const fs::file_status st = fs::status(p, ec);
     if (!ec && fs::exists(st) && !fs::is_regular_file(st)) {
@@ -534,7 +446,7 @@ std::optional<std::string> readProgramFile(const std::string& path, ProgramFileC
         return std::string("not a regular file");
     }
     errno = 0;
-    FilePtr f(openFile(p, "rb"));
+    FilePtr f(platform::openFile(path, "rb"));
     if (!f) return reason(errno);
     std::uint64_t total = fs::file_size(p, ec);
     if (ec) total = 0;

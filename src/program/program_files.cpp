@@ -121,6 +121,8 @@ void ProgramFiles::load()
     markTrailingGroup(c_.program, c_.progState);
     if (content.ignoredLines > 0)
         c_.message(fill(kProgramLinesIgnored, std::to_string(content.ignoredLines)));
+    else if (count == 0)
+        c_.message(fill(kProgramFileEmpty, *chosen));
     if (!countFits(c_.program.count())) return;
 
     c_.log.replace(programListing(c_.program, true), count);

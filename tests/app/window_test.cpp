@@ -2,13 +2,16 @@
 // their widgets, keys, the width label, the About item, and shutdown writing
 // the profile and closing the port.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -54,10 +57,10 @@ struct WindowFixture : ::testing::Test {
     std::unique_ptr<CStageCtrlDlg> dlg;
 
     QString iniPath() const { return dir.filePath(QStringLiteral("StageCtrl.ini")); }
-    void open(bool useRecordingPort = true)
+    void open(bool useRecordingPort = true, const QString& profilePath = {})
     {
         CStageCtrlDlg::Options o;
-        o.profilePath = iniPath();
+        o.profilePath = profilePath.isEmpty() ? iniPath() : profilePath;
         if (useRecordingPort) o.port = &port;
         dlg = std::make_unique<CStageCtrlDlg>(o);
         dlg->show();
@@ -413,6 +416,37 @@ TEST_F(WindowFixture, NoSerialPortStartsAndClosesCleanly)
     EXPECT_EQ(after.allKeys().size(), 32);
     for (auto it = stored.cbegin(); it != stored.cend(); ++it)
         EXPECT_EQ(after.value(it.key()).toString(), it.value()) << it.key().toStdString();
+}
+
+// A profile that would hang start-up (a named pipe) is not read, and one that
+// cannot be written at closing is said: each in a box naming the file.
+TEST_F(WindowFixture, ProfileThatCannotBeUsedIsSaidInABox)
+{
+    const QString fifo = dir.filePath(QStringLiteral("fifo.ini"));
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    QString shown;
+    onNext<QMessageBox>([&](QMessageBox* b) { shown = b->text(); });
+    open(true, fifo);
+    QElapsedTimer t;
+    t.start();
+    while (shown.isEmpty() && t.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(shown.toStdString(),
+              "配置文件 " + fifo.toStdString() + " 不是普通文件，未读取也不会改写，本次使用默认设置。");
+    shown.clear();
+    dlg->close();
+    EXPECT_TRUE(shown.isEmpty());  // nothing more to say at closing
+    EXPECT_TRUE(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
+
+    // A plain file stands where the profile's folder would be made.
+    QFile blocker(dir.filePath(QStringLiteral("taken")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString unwritable = dir.filePath(QStringLiteral("taken/StageCtrl.ini"));
+    open(true, unwritable);
+    onNext<QMessageBox>([&](QMessageBox* b) { shown = b->text(); });
+    dlg->close();
+    EXPECT_EQ(shown.toStdString(), "配置文件 " + unwritable.toStdString() +
+                                       " 无法写入，本次的台型和分辨率设置未能保存！");
 }
 
 TEST_F(WindowFixture, AboutItemOpensTheAboutBox)

@@ -3,17 +3,21 @@
 // arguments and Ctrl-C.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 
 #include "link/frame.h"
 #include "program/program_file.h"
+#include "stage/profile_file.h"
 #include "rig/sim_rig.h"
 
 namespace kvt {
@@ -484,6 +488,65 @@ TEST(StagectlInterrupt, CtrlCDuringARunStopsSendingAndExitsWith130)
     for (const auto& l : splitLines(log))
         if (l.rfind("frame ", 0) == 0) received.push_back(l.substr(6));
     EXPECT_EQ(joined(received), joined(printed));
+}
+
+// ---- Files that must not hang, bloat or fail silently.
+
+std::string wholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// A profile that is a named pipe would hang start-up, one far larger than a
+// profile would be read whole and rewritten: neither is touched, the command
+// runs on the defaults and its exit status is its own.
+TEST(StagectlProfile, NotAPlainFileOrTooLargeIsNeitherReadNorWritten)
+{
+    QTemporaryDir dir;
+    const std::string fifo = dir.filePath("fifo.ini").toStdString();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string big = dir.filePath("big.ini").toStdString();
+    {
+        std::ofstream out(big, std::ios::binary);
+        out << "[KVT-XX]\nKVT1=3\n;" << std::string(kProfileMaxBytes, '#') << "\n";
+    }
+    const std::string bigBefore = wholeFile(big);
+    const std::pair<std::string, std::string> table[] = {
+        {fifo, " 不是普通文件，未读取也不会改写，本次使用默认设置。\n"},
+        {big, " 超过1MB，不是本程序的配置文件，未读取也不会改写，本次使用默认设置。\n"},
+    };
+    for (const auto& [path, says] : table) {
+        const Outcome o = stagectl({"--profile", path, "stage", "1", "0"}, 20000);
+        EXPECT_EQ(o.code, 0) << path << o.err;
+        EXPECT_EQ(o.err, "stagectl: 配置文件 " + path + says);
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_EQ(wholeFile(big), bigBefore);
+}
+
+TEST(StagectlProfile, ProfileThatCannotBeWrittenIsSaidOnStandardError)
+{
+    QTemporaryDir dir;
+    // A plain file stands where the profile's folder would be made (root too).
+    std::ofstream(dir.filePath("taken").toStdString()) << "x";
+    const std::string profile = dir.filePath("taken/p.ini").toStdString();
+    const Outcome o = stagectl({"--profile", profile, "stage", "1", "0"});
+    EXPECT_EQ(o.code, 0);
+    EXPECT_EQ(o.err, "stagectl: 配置文件 " + profile + " 无法写入，本次的台型和分辨率设置未能保存！\n");
+}
+
+TEST(StagectlRun, EmptyProgramFileSaysSoAndFails)
+{
+    QTemporaryDir dir;
+    const std::string file = dir.filePath("empty.sc1").toStdString();
+    ASSERT_FALSE(writeProgramFile(file, {}));
+    const Outcome o = stagectl({"--profile", dir.filePath("p.ini").toStdString(), "run", file});
+    EXPECT_EQ(o.code, 1);
+    ASSERT_FALSE(o.lines.empty());
+    EXPECT_EQ(o.lines.back(), "message: 方案文件 " + file + " 是空的，其中没有命令。");
 }
 
 }  // namespace

@@ -11,6 +11,11 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <stdexcept>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 
 #include "program/program_file.h"
 #include "rig/make_step.h"
@@ -301,16 +306,44 @@ TEST(ProgramFileIo, WriteThenReadBack)
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
+// The names of the temporary files in a folder.
+std::vector<fs::path> tempFiles(const fs::path& dir)
+{
+    std::vector<fs::path> out;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().extension() == ".tmp") out.push_back(e.path());
+    return out;
+}
+
+// Enough steps for the writer to report progress before it has finished.
+std::vector<ProgramStep> bigProgram()
+{
+    return std::vector<ProgramStep>(60000, makeStep(1, 0, 19, 20000, 0, 10));
+}
+
 TEST(ProgramFileIo, ReplacingKeepsTheOldFileUntilTheNewOneIsComplete)
 {
     TempDir dir;
     const std::string path = dir.file("prog.sc1");
     spit(path, "old content");
-    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
-    ASSERT_EQ(writeProgramFile(path, {makeStep(3, 0, 1, 1, 0, 0)}), std::nullopt);
-    EXPECT_EQ(slurp(path), programFileText({makeStep(3, 0, 1, 1, 0, 0)}));
-    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write);
+
+    // A save that fails half-way leaves the old file and no temporary file.
+    int calls = 0;
+    auto failHalfWay = [&](std::uint64_t, std::uint64_t) {
+        ++calls;
+        EXPECT_EQ(slurp(path), "old content");
+        EXPECT_EQ(tempFiles(dir.path()).size(), 1u);
+        throw std::runtime_error("disk pulled");
+    };
+    EXPECT_THROW(writeProgramFile(path, bigProgram(), failHalfWay), std::runtime_error);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(slurp(path), "old content");
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"prog.sc1"});
+
+    // A save that completes replaces it whole.
+    ASSERT_EQ(writeProgramFile(path, bigProgram()), std::nullopt);
+    EXPECT_EQ(slurp(path), programFileText(bigProgram()));
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"prog.sc1"});
 
     // A target that cannot be replaced (a folder of that name) leaves nothing behind.
     fs::create_directory(dir.file("busy.sc1"));
@@ -318,7 +351,91 @@ TEST(ProgramFileIo, ReplacingKeepsTheOldFileUntilTheNewOneIsComplete)
     auto err = writeProgramFile(dir.file("busy.sc1"), {makeStep(3, 0, 1, 1, 0, 0)});
     ASSERT_TRUE(err.has_value());
     EXPECT_FALSE(err->empty());
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"busy.sc1", "prog.sc1"}));
+}
+
+TEST(ProgramFileIo, ReadOnlyTargetIsRefusedAndKept)
+{
+    TempDir dir;
+    const std::string path = dir.file("prog.sc1");
+    spit(path, "old content");
+    const auto writeBits = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    fs::permissions(path, writeBits, fs::perm_options::remove);
+    auto err = writeProgramFile(path, {makeStep(3, 0, 1, 1, 0, 0)});
+    fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);  // for the clean-up
+    ASSERT_TRUE(err.has_value());
+#if defined(_WIN32)
+    EXPECT_FALSE(err->empty());
+#else
+    EXPECT_EQ(*err, std::generic_category().message(EACCES));
+#endif
+    EXPECT_EQ(slurp(path), "old content");
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"prog.sc1"});
+}
+
+TEST(ProgramFileIo, TemporaryFileHasTheTargetsRightsFromTheStart)
+{
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows keeps access rights in a list, not in mode bits: the temporary "
+                    "file is created with the target's list";
+#else
+    TempDir dir;
+    const std::string path = dir.file("prog.sc1");
+    for (fs::perms rights : {fs::perms::owner_read | fs::perms::owner_write,
+                             fs::perms::owner_read | fs::perms::owner_write |
+                                 fs::perms::group_read | fs::perms::others_read}) {
+        SCOPED_TRACE(static_cast<int>(rights));
+        spit(path, "old content");
+        fs::permissions(path, rights);
+        int calls = 0;
+        auto look = [&](std::uint64_t done, std::uint64_t total) {
+            if (done == total) return;
+            ++calls;
+            const auto temps = tempFiles(dir.path());
+            ASSERT_EQ(temps.size(), 1u);
+            EXPECT_EQ(fs::status(temps[0]).permissions() & fs::perms::all, rights);
+        };
+        ASSERT_EQ(writeProgramFile(path, bigProgram(), look), std::nullopt);
+        EXPECT_GT(calls, 0);
+        EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, rights);
+    }
+#endif
+}
+
+TEST(ProgramFileIo, TargetThatIsNotARegularFileIsRefusedAtOnce)
+{
+#if defined(_WIN32)
+    GTEST_SKIP() << "no named pipes in the file system on Windows";
+#else
+    TempDir dir;
+    const std::string fifo = dir.file("pipe.sc1");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Neither call may wait for a writer or reader on the other end.
+    auto err = writeProgramFile(fifo, {makeStep(3, 0, 1, 1, 0, 0)});
+    ASSERT_TRUE(err.has_value());
+    EXPECT_EQ(*err, "not a regular file");
+    ProgramFileContent content;
+    EXPECT_EQ(readProgramFile(fifo, content), std::optional<std::string>("not a regular file"));
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"pipe.sc1"});
+#endif
+}
+
+// Paths reach the core as UTF-8, also where the system takes wide characters.
+TEST(ProgramFileIo, NonAsciiPathsAreUtf8)
+{
+    TempDir dir;
+    const fs::path native = dir.path() / u8"方案一.sc1";
+    const std::u8string u8 = native.u8string();
+    const std::string path(u8.begin(), u8.end());
+    const std::vector<ProgramStep> steps = {makeStep(2, 1, 5, 77, 1000, -3)};
+    ASSERT_EQ(writeProgramFile(path, steps), std::nullopt);
+    EXPECT_TRUE(fs::is_regular_file(native));
+    ProgramFileContent content;
+    ASSERT_EQ(readProgramFile(path, content), std::nullopt);
+    ASSERT_EQ(content.steps.size(), 1u);
+    EXPECT_TRUE(sameStep(content.steps[0], steps[0]));
+    EXPECT_EQ(fileTitle(path), "方案一");
 }
 
 TEST(ProgramFileIo, SymbolicLinkStaysALink)
@@ -347,7 +464,11 @@ TEST(ProgramFileIo, FailuresGiveTheSystemsReason)
     EXPECT_EQ(*folder, std::generic_category().message(EISDIR));
     auto noFolder = writeProgramFile(dir.file("no/such/folder/p.sc1"), {});
     ASSERT_TRUE(noFolder.has_value());
+#if defined(_WIN32)
+    EXPECT_FALSE(noFolder->empty());  // the system's own text, in its language
+#else
     EXPECT_EQ(*noFolder, std::generic_category().message(ENOENT));
+#endif
 }
 
 TEST(ProgramFileIo, ProgressReachesTheTotal)

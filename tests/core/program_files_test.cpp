@@ -254,14 +254,15 @@ TEST_F(FilesFixture, HandWrittenFilesLoadAlikeWhateverTheirLineEnds)
     EXPECT_EQ(rig.view.texts[ProgramNameEdit], "lf");
 }
 
-TEST_F(FilesFixture, EmptyFileIsAnEmptyProgramInEveryMode)
+TEST_F(FilesFixture, EmptyFileSaysSoAndIsAnEmptyProgramInEveryMode)
 {
     spit(dir.file("empty.sc3"), "");
     add(1);
     mode(Sync3Radio);
     rig.view.messages.clear();
     load(dir.file("empty.sc3"));
-    EXPECT_TRUE(rig.view.messages.empty());
+    EXPECT_EQ(rig.view.messages,
+              std::vector<std::string>{"方案文件 " + dir.file("empty.sc3") + " 是空的，其中没有命令。"});
     EXPECT_TRUE(rig.ctrl.program.empty());
     EXPECT_EQ(log(), "");
     EXPECT_EQ(rig.ctrl.panel.programName, "empty");
@@ -363,8 +364,14 @@ TEST_F(FilesFixture, UnwritableFileIsNamedWithItsReasonAndTheOldFileSurvives)
     add(1);
     const std::string path = dir.file("no/such/folder/p.sc1");
     save(path, true);
-    EXPECT_EQ(rig.view.lastMessage(),
-              "方案文件 " + path + " 无法保存：" + std::generic_category().message(ENOENT));
+    const std::string head = "方案文件 " + path + " 无法保存：";
+#if defined(_WIN32)
+    // The system's own text, in the language of the system.
+    EXPECT_EQ(rig.view.lastMessage().substr(0, head.size()), head);
+    EXPECT_GT(rig.view.lastMessage().size(), head.size());
+#else
+    EXPECT_EQ(rig.view.lastMessage(), head + std::generic_category().message(ENOENT));
+#endif
     EXPECT_EQ(rig.view.questions.size(), 1u);  // no offer to empty
     EXPECT_EQ(rig.ctrl.program.count(), 1u);
 

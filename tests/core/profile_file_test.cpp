@@ -1,0 +1,36 @@
+// The profile's file is looked at before the shell's INI reader opens it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "rig/temp_dir.h"
+#include "stage/profile_file.h"
+
+namespace kvt {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ProfileFile, OnlyAPlainFileOfAProfilesSizeIsUsed)
+{
+    test::TempDir dir;
+    const std::string small = dir.file("small.ini");
+    std::ofstream(small) << "[KVT-XX]\nKVT1=3\n";
+    const std::string big = dir.file("big.ini");
+    std::ofstream(big, std::ios::binary) << std::string(kProfileMaxBytes + 1, ';');
+    const std::string atLimit = dir.file("limit.ini");
+    std::ofstream(atLimit, std::ios::binary) << std::string(kProfileMaxBytes, ';');
+    fs::create_directory(dir.file("folder.ini"));
+
+    EXPECT_EQ(profileFileProblem(small), std::nullopt);
+    EXPECT_EQ(profileFileProblem(atLimit), std::nullopt);
+    EXPECT_EQ(profileFileProblem(dir.file("missing.ini")), std::nullopt);  // made at shutdown
+    EXPECT_EQ(profileFileProblem(big),
+              "配置文件 " + big + " 超过1MB，不是本程序的配置文件，未读取也不会改写，本次使用默认设置。");
+    EXPECT_EQ(profileFileProblem(dir.file("folder.ini")),
+              "配置文件 " + dir.file("folder.ini") + " 不是普通文件，未读取也不会改写，本次使用默认设置。");
+}
+
+}  // namespace
+}  // namespace kvt
