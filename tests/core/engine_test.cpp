@@ -559,6 +559,7 @@ TEST_F(RunFixture, CountersAfterDisconnectAgreeWithTheEmptyProgram)
     rig.press(RunButton);
     rig.advance(4000);
     ASSERT_EQ(rig.view.texts[DoneEdit], "1");
+    rig.view.answers = {true};  // yes, disconnect during the run
     rig.press(ConnectButton);
     EXPECT_EQ(rig.view.texts[DoneEdit], "0");
     EXPECT_EQ(rig.view.texts[TotalEdit], "0");
