@@ -412,10 +412,10 @@ TEST(StagectlArguments, APortWithoutRightsSaysHowToGetThem)
             ? fill(kPortNoPermissionAnyGroup, path)
             : fill(kPortNoPermission, path, owner);
     EXPECT_EQ(o.code, 1) << o.err;
-    ASSERT_EQ(o.lines.size(), 2u) << joined(o.lines) << o.err;
+    ASSERT_GE(o.lines.size(), 2u) << joined(o.lines) << o.err;
     EXPECT_EQ(o.lines[0].rfind("message: ", 0), 0u) << "the port's own text first: " << o.lines[0];
     EXPECT_GT(o.lines[0].size(), std::string("message: ").size());
-    EXPECT_EQ(o.lines[1], hint);
+    EXPECT_EQ(joined({o.lines.begin() + 1, o.lines.end()}), hint + "\n");
 }
 
 // ---- stagesim's terminal: settings written by one call stay for the next.

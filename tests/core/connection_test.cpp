@@ -66,11 +66,11 @@ TEST(Connect, PortErrorIsShownWithItsOwnTextAndTheButtonStaysConnect)
 TEST(Connect, RefusedPortSaysWhatToDo)
 {
     const std::string noRightsDialout =
-        "当前用户没有打开串口 ttyUSB0 的权限。请把用户加入拥有该设备的用户组 dialout"
-        "（在终端中执行 sudo usermod -aG dialout $USER），然后注销并重新登录。";
+        "当前用户没有打开串口 ttyUSB0 的权限。\n请把用户加入拥有该设备的用户组 dialout，在终端中执行：\n"
+        "sudo usermod -aG dialout $USER\n然后注销并重新登录。";
     const std::string noRightsAnyGroup =
-        "当前用户没有打开串口 ttyUSB0 的权限。请把用户加入拥有该设备的用户组（通常是 dialout，"
-        "在终端中执行 sudo usermod -aG dialout $USER），然后注销并重新登录。";
+        "当前用户没有打开串口 ttyUSB0 的权限。\n请把用户加入拥有该设备的用户组（通常是 dialout），"
+        "在终端中执行：\nsudo usermod -aG dialout $USER\n然后注销并重新登录。";
     const std::string inUse = "串口 ttyUSB0 已被其他程序占用。请先关闭占用它的程序，再连接。";
     struct Case {
         PortFault fault;

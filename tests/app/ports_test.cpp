@@ -1,5 +1,6 @@
-// The serial adapter tells a port held by another program from one the user
-// may not open, on real terminals.
+// The port list of the window follows the ports; the serial adapter tells a
+// port held by another program from one the user may not open, on real
+// terminals.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -7,13 +8,44 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <string>
 
 #include "app/ms_comm.h"
 #include "app/port_refusal.h"
+#include "app/stage_ctrl_dlg.h"
+#include "rig/recording_port.h"
 
 namespace kvt {
 namespace {
+
+// Through the window's timer and combo box: an adapter plugged in appears and
+// the operator's choice stays on its name.
+TEST(PortWatchWindow, APluggedAdapterAppearsAndTheChoiceStays)
+{
+    QTemporaryDir dir;
+    test::RecordingPort port;
+    port.names = {"ttyS0", "ttyUSB1"};
+    CStageCtrlDlg::Options o;
+    o.profilePath = dir.filePath(QStringLiteral("StageCtrl.ini"));
+    o.port = &port;
+    CStageCtrlDlg dlg(o);
+    dlg.show();
+    auto* list = qobject_cast<QComboBox*>(dlg.view().widget(PortList));
+    ASSERT_TRUE(list);
+    list->setCurrentIndex(1);
+    port.names = {"ttyS0", "ttyUSB0", "ttyUSB1"};
+    QElapsedTimer t;
+    t.start();
+    while (list->count() != 3 && t.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_EQ(list->itemText(1), QStringLiteral("ttyUSB0"));
+    EXPECT_EQ(list->currentText(), QStringLiteral("ttyUSB1"));
+}
 
 // A pseudo-terminal whose other end stays open for the test.
 struct Pty {
