@@ -2,6 +2,7 @@
 // the top left of the main window and the background of the activity log.
 // The PNGs are committed; run this (target draw_artwork) only to change them:
 //   draw_artwork <output folder>
+#include <QDir>
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
@@ -10,6 +11,7 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -69,18 +71,24 @@ void drawStage(QPainter& p, const QRectF& r, qreal alpha = 1.0)
     p.restore();
 }
 
-QImage icon()
+// Drawn on a 128-unit square scaled to `size`; small sizes keep a frame
+// of at least one and a half pixels so the outline still reads.
+QImage icon(int size = 128)
 {
-    QImage img(128, 128, QImage::Format_ARGB32_Premultiplied);
+    QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
+    const qreal k = size / 128.0;
+    p.scale(k, k);
+    const qreal frame = qMax<qreal>(4, 1.5 / k);
     QRadialGradient g(QPointF(44, 30), 120);
     g.setColorAt(0, QColor(0xf4, 0xf8, 0xfc));
     g.setColorAt(1, QColor(0xc4, 0xd4, 0xe6));
     p.setBrush(g);
-    p.setPen(QPen(kNavy, 4));
-    p.drawRoundedRect(QRectF(4, 4, 120, 120), 22, 22);
+    p.setPen(QPen(kNavy, frame));
+    const qreal m = frame / 2 + 2;
+    p.drawRoundedRect(QRectF(m, m, 128 - 2 * m, 128 - 2 * m), 22, 22);
     drawStage(p, QRectF(14, 22, 100, 86));
     return img;
 }
@@ -153,8 +161,14 @@ int main(int argc, char** argv)
         return 2;
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
-    const bool ok = save(icon(), out, "stagectrl_icon.png") &&
-                    save(picture(), out, "panel_picture.png") &&
-                    save(logBackground(), out, "log_background.png");
+    QDir(out).mkpath(QStringLiteral("icons"));
+    bool ok = save(icon(), out, "stagectrl_icon.png") &&
+              save(picture(), out, "panel_picture.png") &&
+              save(logBackground(), out, "log_background.png");
+    // The sizes of the desktop's icon theme (menus, panels, task switchers).
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const std::string name = "icons/stagectrl_" + std::to_string(size) + ".png";
+        ok = ok && save(icon(size), out, name.c_str());
+    }
     return ok ? 0 : 1;
 }

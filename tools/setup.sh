@@ -9,6 +9,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   fonts-wqy-microhei
+  desktop-file-utils appstream dpkg-dev file
   xvfb xauth
 )
 # The Windows cross build and its run under wine (tools/windows.sh) only.

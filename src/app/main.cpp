@@ -38,5 +38,7 @@ int main(int argc, char** argv)
     kvt::CStageCtrlApp app(argc, argv);
     kvt::CStageCtrlApp::setApplicationName(QStringLiteral("StageCtrl"));
     kvt::installQtTranslations(app);
+    // The desktop matches the window to its menu entry and icon by this name.
+    kvt::CStageCtrlApp::setDesktopFileName(QStringLiteral("stagectrl"));
     return app.InitInstance();
 }

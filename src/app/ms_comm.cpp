@@ -3,6 +3,8 @@
 #include <QSerialPortInfo>
 #include <algorithm>
 
+#include "app/port_refusal.h"
+
 namespace kvt {
 
 CMSComm::CMSComm(QObject* parent) : QObject(parent)
@@ -51,7 +53,7 @@ void CMSComm::open(const std::string& name, const LineSettings& s)
     port_.setParity(QSerialPort::NoParity);
     port_.setStopBits(QSerialPort::OneStop);
     port_.setFlowControl(QSerialPort::NoFlowControl);
-    if (!port_.open(QIODevice::ReadWrite)) throw SerialError(port_.errorString().toStdString());
+    if (!port_.open(QIODevice::ReadWrite)) throw openFailure(port_);
 }
 
 void CMSComm::close()

@@ -10,23 +10,26 @@ class StageCtrl;
 class Connection {
 public:
     explicit Connection(StageCtrl& c) : c_(c) {}
-    // Start-up: list the ports, sorted as text in list 1001.
+    // Start-up: list the ports, sorted as text in list 1001, and follow them
+    // while the link is closed.
     void fillPortList();
+    // Port watch tick: adapters plugged in or pulled out since the last look.
+    void onPortWatchTick();
     // Button 1002.
     void onConnectButton();
     // The port vanished: the link closes, the program and the log stay.
     void onPortLost(const std::string& text);
     // Window destruction.
     void closeOnDestroy();
-    // The names as list 1001 shows them (sorted as text).
 
 private:
     void connect();
     void disconnect();
+    void watchPorts(bool on);
     // What closing the port by hand and losing it have in common.
     void linkDown();
     StageCtrl& c_;
-    std::vector<std::string> listed_;
+    std::vector<std::string> listed_;  // the names as list 1001 shows them (sorted as text)
 };
 
 }  // namespace kvt

@@ -3,15 +3,35 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kvt {
+
+// Why a port could not be opened, where the adapter can tell: the operator
+// is told what to do about these two.
+enum class PortFault {
+    Other,
+    NoPermission,  // the user may not open the device
+    InUse,         // another program holds it
+};
 
 // Raised by every port operation that fails; the text is the port's own,
 // and the core shows it to the operator unchanged.
 class SerialError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit SerialError(const std::string& text, PortFault fault = PortFault::Other,
+                         std::string group = {})
+        : std::runtime_error(text), fault_(fault), group_(std::move(group))
+    {
+    }
+    PortFault fault() const { return fault_; }
+    // NoPermission: the group that owns the device, if the adapter knows it.
+    const std::string& group() const { return group_; }
+
+private:
+    PortFault fault_;
+    std::string group_;
 };
 
 struct LineSettings {

@@ -10,6 +10,7 @@ enum TimerId : int {
     RunTimerId = 1,       // 100 ms, watches a synchronized move
     SettingsTimerId = 2,  // 5000 ms, settings read/write time-out
     ScanTimerId = 5,      // 250 ms, drives the bus scan
+    PortWatchTimerId = 6, // 1500 ms while disconnected, follows the system's ports
 };
 
 class Clock {

@@ -190,6 +190,9 @@ void StageCtrl::handleTimer(int id)
     case ScanTimerId:
         scan.onTick();
         break;
+    case PortWatchTimerId:
+        connection.onPortWatchTick();
+        break;
     default:
         break;
     }

@@ -132,6 +132,15 @@ inline const char* const kProfileWriteFailed = "配置文件 %1 无法写入，�
 inline const char* const kStepBadAddress = "方案第%1步的控制器地址无效（应为@1～@F），方案不能运行！";
 inline const char* const kStepBadDirection = "方案第%1步的方向无效（应为REMOTE或LOCAL），方案不能运行！";
 inline const char* const kStepBadSpeed = "方案第%1步的速度无效（应为1～19），方案不能运行！";
+// A port that could not be opened, shown after the port's own text. %1 the
+// port, %2 the group that owns the device.
+inline const char* const kPortNoPermission =
+    "当前用户没有打开串口 %1 的权限。\n请把用户加入拥有该设备的用户组 %2，在终端中执行：\n"
+    "sudo usermod -aG %2 $USER\n然后注销并重新登录。";
+inline const char* const kPortNoPermissionAnyGroup =
+    "当前用户没有打开串口 %1 的权限。\n请把用户加入拥有该设备的用户组（通常是 dialout），"
+    "在终端中执行：\nsudo usermod -aG dialout $USER\n然后注销并重新登录。";
+inline const char* const kPortInUse = "串口 %1 已被其他程序占用。请先关闭占用它的程序，再连接。";
 // A synchronized group that does not hold one step for each of @1..@%2.
 inline const char* const kSyncGroupBroken = "方案第%1步所在的同步组应为@1～@%2各一条指令，方案停止运行！";
 

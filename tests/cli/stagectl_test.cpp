@@ -1,9 +1,13 @@
 // stagectl end to end: the binary on the built-in simulated bus against the
 // same core driven as the window drives it (SimRig), stagesim's terminal, bad
 // arguments and Ctrl-C.
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -16,6 +20,7 @@
 #include <sstream>
 
 #include "link/frame.h"
+#include "panel/texts.h"
 #include "program/program_file.h"
 #include "stage/profile_file.h"
 #include "rig/sim_rig.h"
@@ -364,6 +369,56 @@ TEST(StagectlArguments, APortThatCannotBeOpenedShowsThePortsText)
     ASSERT_FALSE(o.lines.empty());
     EXPECT_EQ(o.lines[0].rfind("message: ", 0), 0u) << joined(o.lines);
     EXPECT_EQ(o.lines.size(), 1u) << "nothing is sent: " << joined(o.lines);
+}
+
+// A terminal this user may not open: the port's own text, then which port and
+// what to do, as the panel shows it. Run as nobody where the tests run as root.
+TEST(StagectlArguments, APortWithoutRightsSaysHowToGetThem)
+{
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string path = ptsname(master);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                          QFileDevice::WriteOther | QFileDevice::ExeOther);
+    const std::string profile = dir.filePath("p.ini").toStdString();
+    Outcome o;
+    if (geteuid() == 0) {
+        ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+        // A copy nobody can reach, wherever the build folder is.
+        const QString copy = dir.filePath("stagectl");
+        ASSERT_TRUE(QFile::copy(QStringLiteral(STAGECTL_PATH), copy));
+        QProcess p;
+        p.start(QStringLiteral("setpriv"),
+                qargs({"--reuid=65534", "--regid=65534", "--clear-groups", copy.toStdString(),
+                       "--profile", profile, "--port", path, "info", "1"}));
+        ASSERT_TRUE(p.waitForStarted(5000)) << "setpriv (util-linux) is missing";
+        ASSERT_TRUE(p.waitForFinished(30000));
+        o.code = p.exitCode();
+        o.lines = splitLines(p.readAllStandardOutput());
+        o.err = p.readAllStandardError().toStdString();
+    } else {
+        ASSERT_EQ(chmod(path.c_str(), 0), 0);
+        o = stagectl({"--profile", profile, "--port", path, "info", "1"});
+    }
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    close(master);
+    const group* g = getgrgid(st.st_gid);
+    const std::string owner = g ? g->gr_name : "";
+    const std::string hint =
+        owner.empty() || owner == "root"
+            ? fill(kPortNoPermissionAnyGroup, path)
+            : fill(kPortNoPermission, path, owner);
+    EXPECT_EQ(o.code, 1) << o.err;
+    ASSERT_GE(o.lines.size(), 2u) << joined(o.lines) << o.err;
+    EXPECT_EQ(o.lines[0].rfind("message: ", 0), 0u) << "the port's own text first: " << o.lines[0];
+    EXPECT_GT(o.lines[0].size(), std::string("message: ").size());
+    EXPECT_EQ(joined({o.lines.begin() + 1, o.lines.end()}), hint + "\n");
 }
 
 // ---- stagesim's terminal: settings written by one call stay for the next.

@@ -62,6 +62,120 @@ TEST(Connect, PortErrorIsShownWithItsOwnTextAndTheButtonStaysConnect)
     EXPECT_TRUE(rig.view.on(PortList));
 }
 
+// What the operator is told for a port the system refuses, after its own text.
+TEST(Connect, RefusedPortSaysWhatToDo)
+{
+    const std::string noRightsDialout =
+        "当前用户没有打开串口 ttyUSB0 的权限。\n请把用户加入拥有该设备的用户组 dialout，在终端中执行：\n"
+        "sudo usermod -aG dialout $USER\n然后注销并重新登录。";
+    const std::string noRightsAnyGroup =
+        "当前用户没有打开串口 ttyUSB0 的权限。\n请把用户加入拥有该设备的用户组（通常是 dialout），"
+        "在终端中执行：\nsudo usermod -aG dialout $USER\n然后注销并重新登录。";
+    const std::string inUse = "串口 ttyUSB0 已被其他程序占用。请先关闭占用它的程序，再连接。";
+    struct Case {
+        PortFault fault;
+        std::string group;
+        std::string own;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {PortFault::NoPermission, "dialout", "Permission denied", "Permission denied\n" + noRightsDialout},
+        {PortFault::NoPermission, "", "Permission denied", "Permission denied\n" + noRightsAnyGroup},
+        {PortFault::NoPermission, "root", "Permission denied", "Permission denied\n" + noRightsAnyGroup},
+        {PortFault::NoPermission, "dialout", "", noRightsDialout},
+        {PortFault::InUse, "", "The device is already in use", "The device is already in use\n" + inUse},
+        {PortFault::Other, "", "No such file or directory", "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        Rig rig({"ttyUSB0"});
+        rig.port.openError = c.own;
+        rig.port.openFault = c.fault;
+        rig.port.openGroup = c.group;
+        rig.start();
+        rig.view.select(PortList, 0);
+        rig.press(ConnectButton);
+        EXPECT_EQ(rig.view.messages, std::vector<std::string>{c.shown}) << c.group;
+        EXPECT_FALSE(rig.ctrl.link.linkOpen);
+        EXPECT_TRUE(rig.view.on(PortList));
+        EXPECT_TRUE(rig.clock.running(PortWatchTimerId)) << "still disconnected";
+    }
+}
+
+// While disconnected the list follows the system's ports; the choice is kept
+// by name, never by its place in the list.
+TEST(PortWatch, FollowsAdaptersPluggedAndPulledKeepingTheChoice)
+{
+    Rig rig({"ttyS0", "ttyUSB1", "simulated bus"});
+    rig.start();
+    EXPECT_EQ(rig.clock.period(PortWatchTimerId), 1500);
+    rig.view.select(PortList, 2);  // ttyUSB1
+    rig.port.names = {"ttyS0", "ttyUSB0", "ttyUSB1", "simulated bus", "/dev/pts/4"};
+    rig.advance(1500);
+    EXPECT_EQ(rig.view.items[PortList],
+              (std::vector<std::string>{"/dev/pts/4", "simulated bus", "ttyS0", "ttyUSB0", "ttyUSB1"}));
+    EXPECT_EQ(rig.view.selection(PortList), 4);
+
+    rig.port.names = {"ttyUSB1", "simulated bus", "/dev/pts/4"};  // ttyS0 and ttyUSB0 pulled
+    rig.advance(1500);
+    EXPECT_EQ(rig.view.items[PortList],
+              (std::vector<std::string>{"/dev/pts/4", "simulated bus", "ttyUSB1"}));
+    EXPECT_EQ(rig.view.selection(PortList), 2);
+    rig.press(ConnectButton);
+    EXPECT_EQ(rig.port.opened, std::vector<std::string>{"ttyUSB1"});
+}
+
+TEST(PortWatch, ChosenPortPulledLeavesNoChoice)
+{
+    Rig rig({"ttyUSB0", "ttyUSB1"});
+    rig.start();
+    rig.view.select(PortList, 0);
+    rig.port.names = {"ttyUSB1"};
+    rig.advance(1500);
+    EXPECT_EQ(rig.view.items[PortList], std::vector<std::string>{"ttyUSB1"});
+    EXPECT_EQ(rig.view.selection(PortList), -1);
+    rig.press(ConnectButton);  // never the port that took its place
+    EXPECT_EQ(rig.view.messages, std::vector<std::string>{"请选择正确的COM端口号!"});
+    EXPECT_TRUE(rig.port.opened.empty());
+}
+
+TEST(PortWatch, StopsWhileConnectedAndResumesWhenTheLinkCloses)
+{
+    Rig rig({"ttyUSB0"});
+    rig.connect();
+    EXPECT_FALSE(rig.clock.running(PortWatchTimerId));
+    rig.port.names = {"ttyUSB0", "ttyUSB1"};
+    rig.advance(10000);
+    EXPECT_EQ(rig.view.items[PortList], std::vector<std::string>{"ttyUSB0"});
+
+    rig.press(ConnectButton);  // Disconnect
+    rig.advance(1500);
+    EXPECT_EQ(rig.view.items[PortList], (std::vector<std::string>{"ttyUSB0", "ttyUSB1"}));
+
+    rig.view.select(PortList, 0);
+    rig.press(ConnectButton);
+    EXPECT_FALSE(rig.clock.running(PortWatchTimerId));
+    rig.port.names = {"ttyUSB1"};
+    rig.ctrl.onPortLost("The device is gone.");  // the adapter was pulled out
+    EXPECT_TRUE(rig.clock.running(PortWatchTimerId));
+    rig.advance(1500);
+    EXPECT_EQ(rig.view.items[PortList], std::vector<std::string>{"ttyUSB1"});
+
+    rig.ctrl.onDestroy();
+    EXPECT_FALSE(rig.clock.running(PortWatchTimerId));
+}
+
+TEST(PortWatch, AListingThatFailsKeepsTheListWithoutABox)
+{
+    Rig rig({"ttyUSB0"});
+    rig.start();
+    rig.view.select(PortList, 0);
+    rig.port.listError = "udev is not answering";
+    rig.advance(4500);
+    EXPECT_TRUE(rig.view.messages.empty());
+    EXPECT_EQ(rig.view.items[PortList], std::vector<std::string>{"ttyUSB0"});
+    EXPECT_EQ(rig.view.selection(PortList), 0);
+}
+
 TEST(Connect, ChangesCaptionListAndButtons)
 {
     Rig rig;

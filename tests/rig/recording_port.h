@@ -13,6 +13,8 @@ class RecordingPort : public SerialPort {
 public:
     std::vector<std::string> names;
     std::optional<std::string> openError;  // open() fails with this text
+    PortFault openFault = PortFault::Other;  // ... for this reason
+    std::string openGroup;                   // ... naming the device's group
     std::string closedWriteError = "The port is not open.";
     std::optional<std::string> writeError;  // write() fails with this text while open
     // Where written frames go next (a simulated bus), if anywhere.
@@ -24,10 +26,16 @@ public:
     int discards = 0;
     bool open_ = false;
 
-    std::vector<std::string> portNames() override { return names; }
+    std::optional<std::string> listError;  // portNames() fails with this text
+
+    std::vector<std::string> portNames() override
+    {
+        if (listError) throw SerialError(*listError);
+        return names;
+    }
     void open(const std::string& name, const LineSettings& s) override
     {
-        if (openError) throw SerialError(*openError);
+        if (openError) throw SerialError(*openError, openFault, openGroup);
         opened.push_back(name);
         lastSettings = s;
         open_ = true;
