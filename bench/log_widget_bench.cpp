@@ -54,14 +54,22 @@ struct Window {
     }
 };
 
+// Of the last measurement: the part spent in the receive entry itself (the
+// rest is the turn of the event loop that repaints).
+double g_receiveNs = 0;
+
 double nsPerEvent(Window& w, int events)
 {
-    QElapsedTimer t;
+    QElapsedTimer t, r;
     t.start();
+    qint64 receive = 0;
     for (int i = 0; i < events; ++i) {
+        r.start();
         w.dlg->core().onReceive(kReply, sizeof kReply);
+        receive += r.nsecsElapsed();
         QApplication::processEvents();  // the repaint belongs to the event
     }
+    g_receiveNs = static_cast<double>(receive) / events;
     return static_cast<double>(t.nsecsElapsed()) / events;
 }
 
@@ -80,7 +88,7 @@ int main(int argc, char** argv)
     Window empty(0);
     Window full(kLines);
     const qint64 fillMs = fill.elapsed();
-    std::vector<double> tEmpty, tFull;
+    std::vector<double> tEmpty, tFull, rEmpty, rFull;
     nsPerEvent(empty, kEvents);  // warm-up
     nsPerEvent(full, kEvents);
     for (int r = 0; r < kRounds; ++r) {
@@ -88,8 +96,21 @@ int main(int argc, char** argv)
         empty.dlg->core().onCommEvent();
         QApplication::processEvents();
         tEmpty.push_back(nsPerEvent(empty, kEvents));
+        rEmpty.push_back(g_receiveNs);
         tFull.push_back(nsPerEvent(full, kEvents));
+        rFull.push_back(g_receiveNs);
     }
+    // For scale: a turn of the event loop with nothing to do.
+    std::vector<double> idle;
+    for (int r = 0; r < kRounds; ++r) {
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < kEvents; ++i) QApplication::processEvents();
+        idle.push_back(static_cast<double>(t.nsecsElapsed()) / kEvents);
+    }
+    std::sort(idle.begin(), idle.end());
+    std::sort(rEmpty.begin(), rEmpty.end());
+    std::sort(rFull.begin(), rFull.end());
     std::sort(tEmpty.begin(), tEmpty.end());
     std::sort(tFull.begin(), tFull.end());
     const double e = tEmpty[kRounds / 2], f = tFull[kRounds / 2];
@@ -97,6 +118,9 @@ int main(int argc, char** argv)
     std::printf("reply event, empty log widget:            %9.0f ns (median of %d x %d)\n", e,
                 kRounds, kEvents);
     std::printf("reply event, %d lines in the widget: %9.0f ns\n", kLines, f);
+    std::printf("  of which the receive entry (core, log append, refresh): %.0f ns and %.0f ns\n",
+                rEmpty[kRounds / 2], rFull[kRounds / 2]);
+    std::printf("  a turn of the event loop with nothing to do: %.0f ns\n", idle[kRounds / 2]);
     std::printf("ratio full/empty: %.2f (limit 1.50) %s\n", ratio, ratio <= 1.5 ? "ok" : "OVER");
     std::printf("widget now holds %d lines; filling it took %lld ms\n", full.widgetLines(),
                 static_cast<long long>(fillMs));

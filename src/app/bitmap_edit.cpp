@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QTextCursor>
 #include <utility>
 
@@ -24,6 +25,7 @@ CBitmapEdit::CBitmapEdit(const QString& background, QWidget* parent)
     : QPlainTextEdit(parent), background_(background)
 {
     setFrameShape(QFrame::StyledPanel);
+    setVerticalScrollBar(new LogScrollBar(Qt::Vertical, this));
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -36,9 +38,42 @@ CBitmapEdit::CBitmapEdit(const QString& background, QWidget* parent)
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     // A log that grows for hours keeps no undo history of its own growth.
     setUndoRedoEnabled(false);
+    // What the operator types repaints the whole view too (a reflow moves the
+    // lines below over the picture).
     connect(this, &QPlainTextEdit::textChanged, viewport(), qOverload<>(&QWidget::update));
     fill_.setInterval(0);
     connect(&fill_, &QTimer::timeout, this, &CBitmapEdit::fillTurn);
+    repaint_.setSingleShot(true);
+    connect(&repaint_, &QTimer::timeout, this, [this] {
+        lastRepaint_.start();
+        viewport()->update();
+    });
+}
+
+template <class F>
+void CBitmapEdit::quietly(F&& change)
+{
+    // With its updates off the view neither moves its old pixels (which would
+    // move the picture with the text) nor asks for a repaint of its own.
+    QWidget* v = viewport();
+    const bool wasOff = v->testAttribute(Qt::WA_UpdatesDisabled);
+    v->setAttribute(Qt::WA_UpdatesDisabled, true);
+    const QSignalBlocker quiet(this);  // textChanged: the repaint comes below
+    change();
+    v->setAttribute(Qt::WA_UpdatesDisabled, wasOff);
+    repaintSoon();
+}
+
+void CBitmapEdit::repaintSoon()
+{
+    if (repaint_.isActive()) return;
+    const qint64 since = lastRepaint_.isValid() ? lastRepaint_.elapsed() : kFrameMs;
+    if (since >= kFrameMs) {
+        lastRepaint_.start();
+        viewport()->update();
+    } else {
+        repaint_.start(static_cast<int>(kFrameMs - since));
+    }
 }
 
 void CBitmapEdit::setLogText(std::string text)
@@ -73,14 +108,14 @@ void CBitmapEdit::appendLogText(const std::string& text)
 void CBitmapEdit::scrollToLine(int line)
 {
     scrollLine_ = line;
-    verticalScrollBar()->setValue(line);
+    quietly([&] { verticalScrollBar()->setValue(line); });
     scrolledTo_ = verticalScrollBar()->value();
 }
 
 void CBitmapEdit::followScroll()
 {
     if (scrollLine_ < 0 || verticalScrollBar()->value() != scrolledTo_) return;
-    verticalScrollBar()->setValue(scrollLine_);
+    quietly([&] { verticalScrollBar()->setValue(scrollLine_); });
     scrolledTo_ = verticalScrollBar()->value();
 }
 
@@ -132,10 +167,12 @@ QString CBitmapEdit::nextSlice(std::size_t maxBytes)
 void CBitmapEdit::insertAtEnd(const QString& t)
 {
     // Only the new text is inserted: the cost does not grow with the log.
-    QTextCursor c(document());
-    c.movePosition(QTextCursor::End);
-    c.insertText(t);
-    document()->setModified(false);
+    quietly([&] {
+        QTextCursor c(document());
+        c.movePosition(QTextCursor::End);
+        c.insertText(t);
+        document()->setModified(false);
+    });
 }
 
 void CBitmapEdit::paintEvent(QPaintEvent* e)
@@ -167,6 +204,40 @@ void CBitmapEdit::resizeEvent(QResizeEvent* e)
 {
     QPlainTextEdit::resizeEvent(e);
     viewport()->update();
+}
+
+LogScrollBar::Look LogScrollBar::look() const
+{
+    QStyleOptionSlider opt;
+    initStyleOption(&opt);
+    return {style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, this),
+            value() == minimum(), value() == maximum()};
+}
+
+void LogScrollBar::sliderChange(SliderChange change)
+{
+    // Orientation changes and the like repaint as always.
+    const bool moves = change == SliderRangeChange || change == SliderValueChange ||
+                       change == SliderStepsChange;
+    if (!everPainted_ || !moves) return QScrollBar::sliderChange(change);
+    // A new line changes the range, then the value: only the look they end
+    // with counts, once the event that made them is over.
+    if (checkPending_) return;
+    checkPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            checkPending_ = false;
+            if (!(look() == painted_)) update();
+        },
+        Qt::QueuedConnection);
+}
+
+void LogScrollBar::paintEvent(QPaintEvent* e)
+{
+    painted_ = look();
+    everPainted_ = true;
+    QScrollBar::paintEvent(e);
 }
 
 }  // namespace kvt

@@ -1,7 +1,9 @@
 #pragma once
 // CBitmapEdit: the activity log panel. A multi-line edit drawn over a picture
-// stretched across its whole client area; the picture is redrawn after every
-// change and every scroll, so text never leaves traces on it.
+// stretched across its whole client area. The picture stays where it is while
+// the text scrolls, so a scroll repaints the whole view: appended lines and
+// the scroll that follows them are painted together, at most once per display
+// frame, however many replies came in between.
 //
 // A run of a million steps puts a million-line listing into it. Laying that out
 // in one call freezes the window for seconds, so a large text goes in by
@@ -11,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTimer>
 #include <string>
 
@@ -37,6 +40,8 @@ public:
     // Bytes per slice, and the time a turn of the event loop may spend on them.
     static constexpr std::size_t kSliceBytes = 16 * 1024;
     static constexpr int kTurnMs = 10;
+    // The shortest time between two repaints that appending and scrolling cause.
+    static constexpr int kFrameMs = 16;
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -52,6 +57,12 @@ private:
     // Follows the core's scroll target as lines arrive, unless the operator
     // has scrolled away in the meantime.
     void followScroll();
+    // Runs a change of the text or of the scroll position without the
+    // repaint it would cause at once; one repaint of the whole view follows,
+    // at most once per frame.
+    template <class F>
+    void quietly(F&& change);
+    void repaintSoon();
 
     QPixmap background_;
     QPixmap scaled_;  // the picture at the viewport's size
@@ -61,6 +72,33 @@ private:
     int scrolledTo_ = -1;  // where the fill last put the view
     bool wasReadOnly_ = false;
     QTimer fill_;
+    QTimer repaint_;
+    QElapsedTimer lastRepaint_;
+};
+
+// The log's scroll bar: a new line moves its handle by less than a pixel
+// most of the time, and then nothing of it needs painting.
+class LogScrollBar : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void sliderChange(SliderChange change) override;
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    struct Look {
+        QRect handle;
+        bool atMin = false, atMax = false;
+        bool operator==(const Look& o) const
+        {
+            return handle == o.handle && atMin == o.atMin && atMax == o.atMax;
+        }
+    };
+    Look look() const;
+    Look painted_;
+    bool everPainted_ = false;
+    bool checkPending_ = false;
 };
 
 }  // namespace kvt

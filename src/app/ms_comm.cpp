@@ -1,13 +1,52 @@
 #include "app/ms_comm.h"
 
+#include <QElapsedTimer>
 #include <QSerialPortInfo>
+#include <QThread>
 #include <algorithm>
 
 #include "app/port_refusal.h"
+#include "panel/texts.h"
+
+#ifdef Q_OS_UNIX
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#endif
 
 namespace kvt {
 
-CMSComm::CMSComm(QObject* parent) : QObject(parent)
+namespace {
+
+// Bytes the system has taken but not yet put on the line.
+qint64 systemQueued(QSerialPort& port)
+{
+#ifdef Q_OS_LINUX
+    int n = 0;
+    if (port.handle() >= 0 && ioctl(static_cast<int>(port.handle()), TIOCOUTQ, &n) == 0 && n > 0)
+        return n;
+#else
+    (void)port;
+#endif
+    return 0;
+}
+
+// Whether a write now would be taken at once. Writing into a full queue would
+// count as a failed write; those bytes wait for the port's own notifier.
+bool takesBytesNow(QSerialPort& port)
+{
+#ifdef Q_OS_UNIX
+    pollfd p{static_cast<int>(port.handle()), POLLOUT, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & POLLOUT);
+#else
+    (void)port;
+    return true;
+#endif
+}
+
+}  // namespace
+
+CMSComm::CMSComm(QObject* parent, DriverAccess& driver) : QObject(parent), lowLatency_(driver)
 {
     connect(&port_, &QSerialPort::readyRead, this, [this] {
         const QByteArray b = port_.readAll();
@@ -23,6 +62,7 @@ CMSComm::CMSComm(QObject* parent) : QObject(parent)
                           e == QSerialPort::WriteError;
         if (gone && port_.isOpen()) {
             const std::string why = port_.errorString().toStdString();
+            lowLatency_.restore(static_cast<int>(port_.handle()));
             port_.close();
             // Reported from the event loop, never from inside the write that failed.
             QMetaObject::invokeMethod(
@@ -54,11 +94,49 @@ void CMSComm::open(const std::string& name, const LineSettings& s)
     port_.setStopBits(QSerialPort::OneStop);
     port_.setFlowControl(QSerialPort::NoFlowControl);
     if (!port_.open(QIODevice::ReadWrite)) throw openFailure(port_);
+    // Names without a path are those of /dev.
+    const std::string device = name.rfind('/', 0) == 0 ? name : "/dev/" + name;
+    note(lowLatency_.engage(static_cast<int>(port_.handle()), device));
+}
+
+void CMSComm::note(const std::string& text)
+{
+    if (!text.empty() && onNote) onNote(text);
+}
+
+qint64 CMSComm::queued()
+{
+    return port_.bytesToWrite() + systemQueued(port_);
+}
+
+qint64 CMSComm::drain()
+{
+    qint64 left = queued();
+    if (left == 0) return 0;
+    // Their time on the line and a margin; a port that cannot send them by
+    // then is not going to.
+    const qint64 budgetMs = left * 10 * 1000 / std::max<qint32>(port_.baudRate(), 1) + kDrainMarginMs;
+    QElapsedTimer t;
+    t.start();
+    while (left > 0 && t.elapsed() < budgetMs) {
+        const int rest = static_cast<int>(budgetMs - t.elapsed());
+        if (port_.bytesToWrite() > 0)
+            port_.waitForBytesWritten(std::max(rest, 1));
+        else
+            QThread::msleep(static_cast<unsigned long>(std::min(rest, 2)));
+        left = queued();
+    }
+    return left;
 }
 
 void CMSComm::close()
 {
-    if (port_.isOpen()) port_.close();
+    if (!port_.isOpen()) return;
+    // Frames written just before the close still reach the line.
+    const qint64 unsent = drain();
+    note(lowLatency_.restore(static_cast<int>(port_.handle())));
+    port_.close();
+    if (unsent > 0 && onUnsent) onUnsent(fill(kPortNotDrained, std::to_string(unsent)));
 }
 
 bool CMSComm::isOpen() const
@@ -81,6 +159,9 @@ void CMSComm::write(const std::vector<std::uint8_t>& bytes)
         port_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
     if (n != static_cast<qint64>(bytes.size()))
         throw SerialError(port_.errorString().toStdString());
+    // Out now, not on the next turn of the event loop: the frame leaves
+    // before the reply's log line and the panel refresh are done.
+    if (takesBytesNow(port_)) port_.flush();
 }
 
 }  // namespace kvt

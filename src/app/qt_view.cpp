@@ -26,7 +26,10 @@ std::string QtView::text(int ctl)
     QWidget* w = widget(ctl);
     if (auto* e = qobject_cast<CBitmapEdit*>(w)) return e->logText();
     if (auto* e = qobject_cast<QLineEdit*>(w)) return ss(e->text());
-    if (auto* e = qobject_cast<QPlainTextEdit*>(w)) return fromWidgetText(e->toPlainText());
+    if (auto* e = qobject_cast<QPlainTextEdit*>(w)) {
+        if (auto it = unshown_.find(ctl); it != unshown_.end()) return it->second;
+        return fromWidgetText(e->toPlainText());
+    }
     if (auto* l = qobject_cast<QLabel*>(w)) return ss(l->text());
     if (auto* b = qobject_cast<QAbstractButton*>(w)) return ss(b->text());
     if (auto* c = qobject_cast<QComboBox*>(w)) return ss(c->currentText());
@@ -42,6 +45,15 @@ void QtView::setText(int ctl, const std::string& t)
         e->setText(qs(t));
         e->setModified(false);
     } else if (auto* e = qobject_cast<QPlainTextEdit*>(w)) {
+        // The frame trace changes with every reply and is never shown: its
+        // text goes into the edit when it is shown, not on every change.
+        if (e->isHidden()) {
+            if (unshown_.find(ctl) == unshown_.end()) e->installEventFilter(&showFilter_);
+            unshown_[ctl] = t;
+            showFilter_.pending[e] = ctl;
+            return;
+        }
+        unshown_.erase(ctl);
         e->setPlainText(toWidgetText(t.data(), t.size()));
         e->document()->setModified(false);
     } else if (auto* l = qobject_cast<QLabel*>(w)) {
@@ -51,6 +63,27 @@ void QtView::setText(int ctl, const std::string& t)
     } else if (auto* c = qobject_cast<QComboBox*>(w)) {
         c->setCurrentText(qs(t));
     }
+}
+
+bool QtView::ShowFilter::eventFilter(QObject* o, QEvent* e)
+{
+    if (e->type() == QEvent::Show) {
+        auto it = pending.find(o);
+        if (it != pending.end()) {
+            const int ctl = it->second;
+            pending.erase(it);
+            o->removeEventFilter(this);
+            auto t = view->unshown_.find(ctl);
+            if (t != view->unshown_.end()) {
+                const std::string text = std::move(t->second);
+                view->unshown_.erase(t);
+                auto* edit = static_cast<QPlainTextEdit*>(o);
+                edit->setPlainText(toWidgetText(text.data(), text.size()));
+                edit->document()->setModified(false);
+            }
+        }
+    }
+    return false;
 }
 
 void QtView::appendText(int ctl, const std::string& t)

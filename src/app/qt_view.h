@@ -2,6 +2,7 @@
 // The view seam over Qt widgets: control numbers map to widgets, and each
 // operation does what that kind of widget can do. Shared by every window.
 #include <QDialog>
+#include <QEvent>
 #include <QString>
 #include <functional>
 #include <map>
@@ -17,7 +18,7 @@ std::string ss(const QString& s);
 
 class QtView : public View {
 public:
-    explicit QtView(QWidget* window) : window_(window) {}
+    explicit QtView(QWidget* window) : window_(window) { showFilter_.view = this; }
 
     void bind(int ctl, QWidget* w) { widgets_[ctl] = w; }
     QWidget* widget(int ctl) const;
@@ -52,7 +53,15 @@ public:
     void resize(int width, int height) override;
 
 private:
+    // Hidden multi-line edits get their text when they are shown.
+    struct ShowFilter : QObject {
+        QtView* view = nullptr;
+        std::map<QObject*, int> pending;
+        bool eventFilter(QObject* o, QEvent* e) override;
+    };
     QWidget* window_;
+    std::map<int, std::string> unshown_;
+    ShowFilter showFilter_;
     std::map<int, QWidget*> widgets_;
     std::map<int, QDialog*> dialogs_;
     std::map<int, QWidget*> modeless_;

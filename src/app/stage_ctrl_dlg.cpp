@@ -90,6 +90,12 @@ CStageCtrlDlg::CStageCtrlDlg(const Options& options, QWidget* parent)
     core_ = std::make_unique<StageCtrl>(port, clock_, view_, profile_);
     busPort_.onBytes = [this](const std::uint8_t* d, std::size_t n) { core_->onReceive(d, n); };
     busPort_.onLost = [this](const std::string& text) { core_->onPortLost(text); };
+    comm_.onUnsent = [this](const std::string& text) {
+        if (destroyed_) return;
+        // Said after the close that lost them, not from inside it.
+        QMetaObject::invokeMethod(
+            this, [this, text] { core_->message(text); }, Qt::QueuedConnection);
+    };
     clock_.onTimer = [this](int id) { core_->onTimer(id); };
     // A long program file holds the event loop: say so with the wait cursor.
     core_->fileProgress = [busy = false](int percent) mutable {

@@ -117,6 +117,8 @@ int main(int argc, char** argv)
     core.customStage.setView(&customView);
     busPort.onBytes = [&](const std::uint8_t* d, std::size_t n) { core.onReceive(d, n); };
     busPort.onLost = [&](const std::string& text) { core.onPortLost(text); };
+    if (o.verbose) comm.onNote = [](const std::string& text) { std::cout << "port: " << text << '\n'; };
+    comm.onUnsent = [](const std::string& text) { std::cerr << "stagectl: " << text << '\n'; };
     clock.onTimer = [&](int id) { core.onTimer(id); };
 
     QSocketNotifier wake(g_wakePipe[0], QSocketNotifier::Read);

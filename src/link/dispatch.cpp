@@ -19,7 +19,12 @@ bool isRestartNotice(const Reply& r)
 void Dispatch::receive(const std::uint8_t* data, std::size_t n)
 {
     if (n > 0) pending_.insert(pending_.end(), data, data + n);
-    drain();
+    {
+        // The frames these replies lead to go out before the window is
+        // brought up to date (once, at the end of the event).
+        Panel::RefreshHold hold(c_.panel);
+        drain();
+    }
     if (next_ == pending_.size()) {
         pending_.clear();
         next_ = 0;

@@ -140,6 +140,8 @@ bool Panel::readDouble(int ctl, double& field, double lo, double hi)
 // read back: their fields stay the core's.
 bool Panel::readPanel()
 {
+    // A refresh put off by a hold would have overwritten what was typed.
+    refreshIfDue();
     // The log takes what the operator typed into it.
     if (c_.view.edited(LogEdit)) c_.log.takeTyped(c_.view.text(LogEdit));
 
@@ -197,6 +199,22 @@ void Panel::setSelection(int ctl, int index)
 
 void Panel::refreshPanel()
 {
+    if (holds_ > 0) {
+        refreshDue_ = true;
+        return;
+    }
+    refreshNow();
+}
+
+void Panel::refreshIfDue()
+{
+    if (!refreshDue_) return;
+    refreshNow();
+}
+
+void Panel::refreshNow()
+{
+    refreshDue_ = false;
     c_.log.show();
     setText(DirectionMirror, std::to_string(direction));
     setText(SpeedMirror, std::to_string(speedIndex));

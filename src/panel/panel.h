@@ -60,6 +60,26 @@ public:
     // Writes every field into its control (only what changed reaches the view).
     void refreshPanel();
 
+    // While a hold lasts, the refreshes asked for are made once, when it
+    // ends: the frame a reply or a tick leads to goes out first, the window is
+    // brought up to date after it. Anything that shows or reads the window
+    // meanwhile (a box, a pause, reading the fields) gets the refresh first.
+    class RefreshHold {
+    public:
+        explicit RefreshHold(Panel& p) : p_(p) { ++p_.holds_; }
+        ~RefreshHold()
+        {
+            if (--p_.holds_ == 0) p_.refreshIfDue();
+        }
+        RefreshHold(const RefreshHold&) = delete;
+        RefreshHold& operator=(const RefreshHold&) = delete;
+
+    private:
+        Panel& p_;
+    };
+    // The refresh a hold put off, now.
+    void refreshIfDue();
+
     void panelEnable();
     void panelDisable();
     void syncModeRestrictions();
@@ -77,6 +97,10 @@ public:
     void setSelection(int ctl, int index);
 
 private:
+    void refreshNow();
+    int holds_ = 0;
+    bool refreshDue_ = false;
+
     bool readInt(int ctl, std::int32_t& field, std::int64_t lo, std::int64_t hi);
     bool readDouble(int ctl, double& field, double lo, double hi);
     void fail(int ctl, const std::string& msg);

@@ -172,6 +172,7 @@ void StageCtrl::onTimer(int id)
         deferred_.push_back([this, id] { onTimer(id); });
         return;
     }
+    Panel::RefreshHold hold(panel);
     guarded([&] { handleTimer(id); });
     // Every tick ends with the copy, also one that a port error cut short.
     if (id == RunTimerId || id == SettingsTimerId || id == ScanTimerId)
@@ -255,10 +256,15 @@ void StageCtrl::send(const Payload& payload)
 
 void StageCtrl::pause(int ms, std::function<void()> then)
 {
+    // What came before the pause is shown during it.
+    panel.refreshIfDue();
     paused_ = true;
     clock.singleShot(ms, [this, then = std::move(then)] {
         paused_ = false;
-        guarded(then);
+        {
+            Panel::RefreshHold hold(panel);
+            guarded(then);
+        }
         drainDeferred();
     });
 }

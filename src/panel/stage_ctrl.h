@@ -62,7 +62,11 @@ public:
     void onDestroy();            // shutdown, in its fixed order
 
     // ---- Services for the features.
-    void message(const std::string& text) { view.message(text); }
+    void message(const std::string& text)
+    {
+        panel.refreshIfDue();  // the window behind the box is up to date
+        view.message(text);
+    }
     // Transmit one payload as one ten-byte write.
     void send(const Payload& payload);
     // Hands the rest of a handler to a one-shot timer; events that arrive in the
@@ -125,10 +129,10 @@ public:
             f();
         } catch (const SerialError& e) {
             abandonExchange();
-            view.message(e.what());
+            message(e.what());
         } catch (const std::bad_alloc&) {
             abandonExchange();
-            view.message(kOutOfMemory);
+            message(kOutOfMemory);
         }
     }
     // A frame that could not be written ends the exchange it belonged to:

@@ -79,6 +79,8 @@ inline const char* const kControllerRestart = "控制器重启!";
 inline const char* const kProgramClearedNotice = "方案已清空";
 inline const char* const kConnectCaption = "Connect";
 inline const char* const kDisconnectCaption = "Disconnect";
+// The port had to close before the last %1 bytes written to it could leave.
+inline const char* const kPortNotDrained = "串口关闭时仍有%1个字节未能发出。";
 // Notes of the frame trace (its start value, and what a running program notes
 // before some of its frames).
 inline const char* const kTraceStart = "start";

@@ -2,6 +2,7 @@
 // panel (or any other tool) can open it as a serial port.
 //
 //   stagesim [--controllers 1:7310,2:7310,5:8820] [--time-scale S] [--pace] [-v]
+//            [--stamp FILE]
 //
 // The first line on standard output is the terminal's path. SIGINT or SIGTERM
 // ends the program; SIGUSR1 power-cycles every controller (each sends its
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "link/frame.h"
 #include "sim/bus.h"
@@ -41,12 +43,16 @@ void onCycle(int)
 
 const char* const kUsage =
     "usage: stagesim [--controllers ADDR:MODEL[:MM],...] [--time-scale S] [--pace] [-v]\n"
+    "                [--stamp FILE]\n"
     "  --controllers   the controllers on the bus (default 1:7310,2:7310,3:7310,4:7310,5:8820);\n"
     "                  MM is the diameter of a motorized aperture (8820) at power-up, default 25\n"
     "  --time-scale S  move durations against real time (1 real time, 0.1 ten times faster, 0 "
     "instant)\n"
     "  --pace          bytes take their time on the line (10 bits at 9600 baud)\n"
     "  -v              log each frame received to standard error\n"
+    "  --stamp FILE    write each arrival and each departure of bytes to FILE, one line each:\n"
+    "                  '<' (from the client) or '>' (to it), nanoseconds since start, the bytes "
+    "in hex\n"
     "Prints the terminal's path first; serves until SIGINT or SIGTERM. SIGUSR1 power-cycles every "
     "controller.\n";
 
@@ -80,6 +86,7 @@ int main(int argc, char** argv)
     std::vector<kvt::sim::ControllerSpec> specs = kvt::sim::defaultBus();
     double timeScale = 1.0;
     bool pace = false, verbose = false;
+    std::string stampPath;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -101,6 +108,10 @@ int main(int argc, char** argv)
                 return usage(std::string("bad time scale '") + v + "'");
         } else if (a == "--pace") {
             pace = true;
+        } else if (a == "--stamp") {
+            const char* v = value();
+            if (!v) return usage("--stamp needs a file");
+            stampPath = v;
         } else if (a == "-v") {
             verbose = true;
         } else if (a == "-h" || a == "--help") {
@@ -149,6 +160,21 @@ int main(int argc, char** argv)
     }
     signal(SIGPIPE, SIG_IGN);
 
+    // Stamps are kept in memory while serving, so writing them costs the
+    // line nothing, and written out at the end.
+    std::FILE* stampFile = nullptr;
+    if (!stampPath.empty() && !(stampFile = std::fopen(stampPath.c_str(), "w"))) {
+        std::perror(("stagesim: " + stampPath).c_str());
+        return 1;
+    }
+    struct Stamp {
+        char way;
+        kvt::sim::Nanos at;
+        kvt::sim::Bytes bytes;
+    };
+    std::vector<Stamp> stamps;
+    if (stampFile) stamps.reserve(1 << 20);
+
     kvt::sim::Bus bus(specs);
     bus.timeSource = monotonicNanos;
     bus.setTimeScale(timeScale);
@@ -164,6 +190,7 @@ int main(int argc, char** argv)
             }
             off += static_cast<std::size_t>(n);
         }
+        if (stampFile) stamps.push_back({'>', monotonicNanos(), b});
     };
     if (verbose)
         bus.onFrame = [](const kvt::sim::Bytes& f) {
@@ -198,12 +225,22 @@ int main(int argc, char** argv)
         }
         if (r > 0 && (pfd.revents & POLLIN)) {
             const ssize_t n = read(master, buf, sizeof buf);
-            if (n > 0) bus.receive(buf, static_cast<std::size_t>(n), monotonicNanos());
+            if (n > 0) {
+                const kvt::sim::Nanos at = monotonicNanos();
+                if (stampFile) stamps.push_back({'<', at, kvt::sim::Bytes(buf, buf + n)});
+                bus.receive(buf, static_cast<std::size_t>(n), at);
+            }
         } else if (r > 0 && (pfd.revents & (POLLHUP | POLLERR))) {
             usleep(10000);  // nobody on the line; do not spin
         }
     }
     close(slave);
     close(master);
+    if (stampFile) {
+        for (const Stamp& st : stamps)
+            std::fprintf(stampFile, "%c %lld %s\n", st.way, static_cast<long long>(st.at),
+                         kvt::hexBytes(st.bytes.data(), st.bytes.size()).c_str());
+        std::fclose(stampFile);
+    }
     return 0;
 }

@@ -1,7 +1,11 @@
 // The serial adapter on a real terminal (stagesim serves the simulated bus on
 // a pseudo-terminal), and the simulated bus in the panel's own port list.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 #include <QApplication>
 #include <QComboBox>
@@ -14,6 +18,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <thread>
 
 #include "app/stage_ctrl_dlg.h"
 #include "link/frame.h"
@@ -138,6 +143,128 @@ TEST(Pty, TerminalThatGoesAwayIsReportedAsLost)
     sim.proc.waitForFinished(5000);
     EXPECT_TRUE(waitFor([&] { return !lost.empty(); }));
     EXPECT_FALSE(comm.isOpen());
+}
+
+TEST(Pty, FramesWrittenJustBeforeTheCloseArriveWhole)
+{
+    Stagesim sim;
+    ASSERT_TRUE(sim.start({QStringLiteral("-v")}));
+    CMSComm comm;
+    comm.open(sim.path, LineSettings{});
+    comm.write(buildFrame(readRegisters(1, 0, 4)));
+    comm.write(buildFrame(writeRegisters(2, 0, 1, 5, 0, 0)));
+    comm.close();  // no turn of the event loop in between
+    QByteArray log;
+    waitFor([&] {
+        log += sim.proc.readAllStandardError();
+        return log.contains("frame 11 11 40 02 57");
+    });
+    EXPECT_TRUE(log.contains("frame 11 11 40 01 52 00 04 00 00 00")) << log.toStdString();
+    EXPECT_TRUE(log.contains("frame 11 11 40 02 57 00 01 05 00 00")) << log.toStdString();
+}
+
+// A terminal of our own whose far end reads only when told to: the port's
+// queue can be filled to the brim.
+struct StuckTerminal {
+    int master = -1;
+    int filler = -1;
+    std::string path;
+
+    StuckTerminal()
+    {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
+        path = ptsname(master);
+        filler = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        termios tio{};
+        tcgetattr(filler, &tio);
+        cfmakeraw(&tio);
+        tcsetattr(filler, TCSANOW, &tio);
+    }
+    ~StuckTerminal()
+    {
+        if (filler >= 0) ::close(filler);
+        if (master >= 0) ::close(master);
+    }
+    // Writes until the terminal takes no more, even after the system has
+    // moved what it holds along inside.
+    std::size_t fill()
+    {
+        std::vector<char> junk(4096, 'x');
+        std::size_t total = 0;
+        for (bool took = true; took;) {
+            took = false;
+            for (;;) {
+                const ssize_t n = ::write(filler, junk.data(), junk.size());
+                if (n <= 0) break;
+                total += static_cast<std::size_t>(n);
+                took = true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+        return total;
+    }
+    // Everything the far end has received so far.
+    std::string readAll()
+    {
+        std::string got;
+        char buf[4096];
+        pollfd p{master, POLLIN, 0};
+        while (::poll(&p, 1, 50) == 1) {
+            const ssize_t n = ::read(master, buf, sizeof buf);
+            if (n <= 0) break;
+            got.append(buf, static_cast<std::size_t>(n));
+        }
+        return got;
+    }
+};
+
+TEST(Pty, CloseWaitsForAFrameStuckBehindAFullQueue)
+{
+    StuckTerminal t;
+    ASSERT_FALSE(t.path.empty());
+    CMSComm comm;
+    std::string unsent;
+    comm.onUnsent = [&](const std::string& text) { unsent = text; };
+    comm.open(t.path, LineSettings{});
+    const std::size_t junk = t.fill();
+    const Frame f = buildFrame(readAperture(5));
+    comm.write(f);
+    // The far end starts reading while the close waits.
+    std::string got;
+    std::thread reader([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        got = t.readAll();
+    });
+    comm.close();
+    reader.join();
+    got += t.readAll();
+    EXPECT_EQ(unsent, "");
+    ASSERT_EQ(got.size(), junk + f.size());
+    EXPECT_EQ(got.substr(junk), std::string(f.begin(), f.end()));
+}
+
+TEST(Pty, APortThatCannotDrainIsClosedAnywayAndSaysSo)
+{
+    StuckTerminal t;
+    ASSERT_FALSE(t.path.empty());
+    CMSComm comm;
+    std::string unsent;
+    comm.onUnsent = [&](const std::string& text) { unsent = text; };
+    bool lost = false;
+    comm.onLost = [&](const std::string&) { lost = true; };
+    comm.open(t.path, LineSettings{});
+    t.fill();
+    comm.write(buildFrame(readAperture(5)));
+    QElapsedTimer clock;
+    clock.start();
+    comm.close();
+    // Ten bytes take 10.4 ms at 9600 baud; the margin comes on top.
+    EXPECT_LT(clock.elapsed(), 2000) << "bounded, not the system's 30 s";
+    EXPECT_FALSE(comm.isOpen());
+    EXPECT_EQ(unsent, "串口关闭时仍有10个字节未能发出。");
+    QApplication::processEvents();
+    EXPECT_FALSE(lost) << "a full queue is no lost port";
 }
 
 struct PanelOnBus : ::testing::Test {

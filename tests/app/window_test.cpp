@@ -112,7 +112,11 @@ TEST_F(WindowFixture, StartsNarrowWithTheHintsAndThePanelDisabled)
     EXPECT_EQ(as<QComboBox>(DirectionList)->currentText(), QStringLiteral("REMOTE"));
     EXPECT_EQ(as<QComboBox>(PortList)->count(), 2);
     EXPECT_EQ(as<QComboBox>(PortList)->itemText(0), QStringLiteral("COM1"));
+    // The hidden trace holds its start value, and the edit shows it once shown.
+    EXPECT_EQ(dlg->view().text(TraceEdit), "start");
+    w(TraceEdit)->show();
     EXPECT_EQ(as<QPlainTextEdit>(TraceEdit)->toPlainText(), QStringLiteral("start"));
+    w(TraceEdit)->hide();
 
     for (int ctl : {ScanButton, JogButton, AddButton, RunButton, DeleteButton, ClearButton,
                     TotalEdit, DoneEdit, KeySpeedList, TraceEdit})

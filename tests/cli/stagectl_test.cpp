@@ -490,6 +490,28 @@ TEST(StagectlPty, StageWritePulseAndRunOnStagesim)
     EXPECT_EQ(o.lines.back(), "message: 方案执行完毕!");
 }
 
+// The new address is the last frame the write sends; stagectl closes the port
+// right after it, and the frame must still reach the controller.
+TEST(StagectlPty, ANewAddressWrittenJustBeforeTheCloseTakesEffect)
+{
+    Stagesim sim;
+    ASSERT_TRUE(sim.start({QStringLiteral("--controllers"), QStringLiteral("2:7310")}));
+    QTemporaryDir dir;
+    const std::vector<std::string> common = {"--port", sim.path, "--profile",
+                                             dir.filePath("p.ini").toStdString()};
+    auto call = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), common.begin(), common.end());
+        return stagectl(args);
+    };
+    Outcome o = call({"write", "2", "--address", "5"});
+    ASSERT_EQ(o.code, 0) << joined(o.lines) << o.err;
+    EXPECT_EQ(o.lines.back(), "message: 写控制器参数完毕！");
+    o = call({"info", "5"});
+    ASSERT_EQ(o.code, 0) << joined(o.lines) << o.err;
+    EXPECT_NE(std::find(o.lines.begin(), o.lines.end(), "address: 5"), o.lines.end())
+        << joined(o.lines);
+}
+
 // ---- Ctrl-C: no frame leaves after it, the program ends with 130 and the
 // profile is still written.
 

@@ -274,6 +274,37 @@ TEST_F(Dispatching, APauseHoldsTheRestOfTheEventBack)
     EXPECT_EQ(rig.view.scrollLine, 2);
 }
 
+// The window is brought up to date after the frame a reply leads to has been
+// written, but before anything shows it: a box, a pause.
+TEST_F(Dispatching, TheNextFrameLeavesBeforeTheWindowShowsTheReply)
+{
+    rig.type(ResolutionEdit, "0.001");
+    c().program.append(stepFor(1));
+    c().panel.totalCount = 1;
+    rig.press(RunButton);
+    std::vector<std::string> logAtSend;
+    c().frameObserver = [&](const Frame&) { logAtSend.push_back(rig.view.texts[LogEdit]); };
+    rig.receive(kDirectionAck);
+    ASSERT_EQ(logAtSend.size(), 1u) << "the speed frame";
+    EXPECT_EQ(logAtSend[0].find("#01 D"), std::string::npos) << logAtSend[0];
+    EXPECT_TRUE(endsWith(rig.view.texts[LogEdit], "#01 D 00 01 00 00 00 \r\n"));
+    EXPECT_EQ(rig.view.texts[TraceEdit], c().log.trace());
+
+    std::string logInBox;
+    rig.view.onMessage = [&](const std::string&) { logInBox = rig.view.texts[LogEdit]; };
+    rig.receive(reply(1, 'k', {'o', 0xEF, 0, 0, 0}));
+    EXPECT_TRUE(endsWith(logInBox, "#01 ok EF 00 00 00 \r\n")) << logInBox;
+
+    std::string logInPause;
+    c().dispatch.routeObserver = [&](Route r, const Reply&) {
+        if (r == Route::DirectionAck)
+            c().pause(50, [&] { logInPause = rig.view.texts[LogEdit]; });
+    };
+    rig.receive(kDirectionAck);
+    rig.advance(50);
+    EXPECT_TRUE(endsWith(logInPause, "#01 D 00 01 00 00 00 \r\n")) << logInPause;
+}
+
 TEST_F(Dispatching, APortFailureEndsOnlyThatReply)
 {
     bool failed = false;
