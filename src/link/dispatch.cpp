@@ -59,6 +59,7 @@ void Dispatch::route(Route where, const Reply& r)
     // the feature called next sees the reply it is called for.
     c_.link.lastReplyLine = r.line;
     c_.link.replyAddress = r.replyAddress;
+    c_.link.replyFrom = r.address();
     if (r.letterTaken) c_.link.replyLetter = r.letter();
     if (routeObserver) routeObserver(where, r);
 }
@@ -67,12 +68,13 @@ void Dispatch::handle(const Reply& r)
 {
     c_.link.lastReplyLine = r.line;
     c_.link.replyAddress = r.replyAddress;
+    c_.link.replyFrom = r.address();
     if (r.letterTaken) c_.link.replyLetter = r.letter();
     c_.log.appendReply(r.line);
 
     if (c_.link.activeOperation == Operation::Scanning) {
         route(Route::ScanCredit, r);
-        c_.scan.onReply(r.line);
+        c_.scan.onReply(r.address());
     }
     if (!r.letterTaken) return;
 

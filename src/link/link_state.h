@@ -20,6 +20,7 @@ struct LinkState {
     Operation activeOperation = Operation::Idle;
     std::uint8_t currentAddress = 0;
     std::uint8_t replyAddress = 0;
+    std::uint8_t replyFrom = 0;  // the address byte of the reply being handled
     std::uint8_t replyLetter = 0;
     std::string lastReplyLine;
 };

@@ -77,11 +77,13 @@ void BusScan::stop()
     if (c_.link.activeOperation == Operation::Scanning) c_.link.activeOperation = Operation::Idle;
 }
 
-void BusScan::onReply(const std::string& line)
+void BusScan::onReply(std::uint8_t address)
 {
-    // The address is the line's second digit of the address byte, whoever answered.
+    // Noise on the line, or a late answer of an address probed before, names
+    // no controller found now.
+    if (!active_ || address != scanProbe_) return;
     foundList_ += '@';
-    foundList_ += line.size() > 2 ? line[2] : '0';
+    foundList_ += "0123456789ABCDEF"[address & 0x0F];
     foundList_ += ';';
     ++scanProbe_;
     scanTriesLeft_ = kTriesPerAddress;

@@ -1,5 +1,6 @@
 #pragma once
 // The bus scan: probes addresses 1..15 three times each on timer 5.
+#include <cstdint>
 #include <string>
 
 namespace kvt {
@@ -11,7 +12,9 @@ public:
     explicit BusScan(StageCtrl& c) : c_(c) {}
     void start();                           // button 1014
     void onTick();                          // timer 5
-    void onReply(const std::string& line);  // scan credit for any complete reply
+    // A complete reply during the scan, by its address byte: it counts only
+    // for the address being probed.
+    void onReply(std::uint8_t address);
     // Ends a scan without its result box (the port closed, or a probe could
     // not be written): timer and wait window go, nothing found is kept.
     void stop();

@@ -11,6 +11,7 @@ enum TimerId : int {
     SettingsTimerId = 2,  // 5000 ms, settings read/write time-out
     ScanTimerId = 5,      // 250 ms, drives the bus scan
     PortWatchTimerId = 6, // 1500 ms while disconnected, follows the system's ports
+    ReplyTimerId = 7,     // the deadline of the reply a run or a jog waits for
 };
 
 class Clock {

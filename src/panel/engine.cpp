@@ -9,6 +9,7 @@
 
 #include "panel/enabling.h"
 #include "panel/stage_ctrl.h"
+#include "program/timing.h"
 
 namespace kvt {
 
@@ -45,6 +46,14 @@ double& positionOfAddress(StageCtrl& c, std::uint8_t a)
     return c.records.ofAddress(a).position;
 }
 
+// "@1".."@F", as the panel names addresses.
+std::string addressName(std::uint8_t a)
+{
+    return std::string("@") + "0123456789ABCDEF"[a & 0x0F];
+}
+
+constexpr std::uint8_t kEndOfMove = 'k';  // 'k', or 'm' from the aperture
+
 }  // namespace
 
 int Engine::groupN() const
@@ -56,6 +65,7 @@ void Engine::clearAxes()
 {
     axisDone_.fill(0);
     axisArmed_.fill(0);
+    axisMoving_.fill(0);
     c_.progState.syncGroupWritten.fill(0);
 }
 
@@ -174,9 +184,44 @@ const ProgramStep* Engine::stepToSend()
     return &s;
 }
 
+void Engine::expect(std::uint8_t letter, std::uint8_t from, std::int64_t moveUs)
+{
+    awaitLetter_ = letter;
+    awaitFrom_ = from;
+    const std::int64_t ms = replyDeadlineMs(moveUs);
+    c_.clock.startTimer(ReplyTimerId,
+                        static_cast<int>(std::min<std::int64_t>(ms, std::numeric_limits<int>::max())));
+}
+
+bool Engine::awaited(std::uint8_t letter)
+{
+    if (!running_ || awaitLetter_ == 0 || letter != awaitLetter_) return false;
+    if (c_.link.replyFrom != awaitFrom_) return false;
+    stopWaiting();
+    return true;
+}
+
+void Engine::stopWaiting()
+{
+    awaitLetter_ = 0;
+    c_.clock.stopTimer(ReplyTimerId);
+}
+
+void Engine::onReplyDeadline()
+{
+    const std::uint8_t a = awaitFrom_;
+    const bool moving = awaitLetter_ == kEndOfMove;
+    if (!running_ || awaitLetter_ == 0) return stopWaiting();
+    stopWaiting();
+    if (moving && c_.progState.currentStep < totalSteps())
+        rememberUnfinished(a, runStep(c_.progState.currentStep).signedTravel);
+    abortRun(text(TxtControllerPrefix) + addressName(a) + text(TxtTimeout));
+}
+
 void Engine::sendTraced(const Payload& p, const char* note)
 {
     c_.send(p);
+    expect(p[2], p[1]);
     if (note) {
         c_.log.traceText(note);
     } else {
@@ -241,6 +286,9 @@ void Engine::sendGo()
     const Frame f = buildFrame(p);
     c_.log.traceFrame(f.data(), f.size());
     c_.send(p);
+    if (a == 0) return stopWaiting();  // the group's watch takes over
+    const ProgramStep& s = runStep(c_.progState.currentStep);
+    expect(kEndOfMove, a, moveTimeUs(s.pulseValue(), s.speedIndex));
 }
 
 void Engine::sendGoFlag()
@@ -257,7 +305,7 @@ void Engine::sendGoFlag()
 void Engine::onDirectionAck()
 {
     const std::uint8_t a = c_.link.currentAddress;
-    if (!running_ || !validAddress(a)) return;
+    if (!awaited(LetterDirection) || !validAddress(a)) return;
     const ProgramStep* s = stepToSend();
     if (!s) return;
     sent_[a].direction = s->direction;
@@ -267,7 +315,7 @@ void Engine::onDirectionAck()
 void Engine::onSpeedAck()
 {
     const std::uint8_t a = c_.link.currentAddress;
-    if (!running_ || !validAddress(a)) return;
+    if (!awaited(LetterSpeed) || !validAddress(a)) return;
     const ProgramStep* s = stepToSend();
     if (!s) return;
     sent_[a].speedIndex = s->speedIndex;
@@ -277,7 +325,7 @@ void Engine::onSpeedAck()
 void Engine::onPulsesAck()
 {
     const std::uint8_t a = c_.link.currentAddress;
-    if (!running_ || !validAddress(a)) return;
+    if (!awaited(LetterPulses) || !validAddress(a)) return;
     const ProgramStep* s = stepToSend();
     if (!s) return;
     sent_[a].pulseBytes = s->pulseBytes;
@@ -287,7 +335,7 @@ void Engine::onPulsesAck()
 
 void Engine::onStartAck()
 {
-    if (!running_ || c_.progState.runMode == RunMode::Sequential) return;
+    if (c_.progState.runMode == RunMode::Sequential || !awaited(LetterGo)) return;
     const ProgramStep* s = stepToSend();
     if (!s) return;
     const int n = groupN();
@@ -319,6 +367,7 @@ void Engine::launchGroup()
     std::int32_t longest = std::numeric_limits<std::int32_t>::min();
     for (int k = 1; k <= n; ++k) {
         axisArmed_[k] = 0;
+        axisMoving_[k] = 1;
         longest = std::max(longest, axisSeconds_[k]);
     }
     std::int64_t t = 3 * static_cast<std::int64_t>(longest);
@@ -336,7 +385,7 @@ void Engine::onEndOfMove()
 {
     if (!running_) {
         // Only the position follows a move its run gave up on; nothing is sent.
-        const std::uint8_t r = c_.link.replyAddress;
+        const std::uint8_t r = c_.link.replyFrom;
         if (validAddress(r) && lateMove_[r]) {
             lateMove_[r] = false;
             positionOfAddress(c_, r) += lateTravel_[r];
@@ -345,12 +394,15 @@ void Engine::onEndOfMove()
         return;
     }
     if (c_.progState.runMode != RunMode::Sequential) {
-        const int r = c_.link.replyAddress;
-        if (r < 1 || r > groupN()) return;  // not a member of the group
+        const int r = c_.link.replyFrom;
+        // Only a member the broadcast started, once.
+        if (r < 1 || r > groupN() || !axisMoving_[r]) return;
+        axisMoving_[r] = 0;
         axisDone_[r] = 1;
         positionOfAddress(c_, static_cast<std::uint8_t>(r)) += axisTravel_[r];
         return;
     }
+    if (!awaited(kEndOfMove)) return;
     const ProgramStep* s = stepToSend();
     if (!s) return;
     positionOfAddress(c_, s->address) += s->signedTravel;
@@ -376,6 +428,7 @@ void Engine::finishSequentialStep()
 void Engine::endOfRunSequential()
 {
     running_ = false;
+    stopWaiting();
     cycles_ = 1;
     c_.message(text(TxtRunDone));
     c_.emptyProgram();
@@ -447,6 +500,7 @@ void Engine::abortRun(const std::string& msg)
 {
     running_ = false;
     syncWatch_ = false;
+    stopWaiting();
     c_.clock.stopTimer(RunTimerId);
     c_.message(msg);
     c_.progState.currentStep = 0;
@@ -471,6 +525,7 @@ void Engine::abandon()
     if (!running_) return;
     running_ = false;
     syncWatch_ = false;
+    stopWaiting();
     c_.clock.stopTimer(RunTimerId);
     clearAxes();
     c_.progState.currentStep = 0;
@@ -488,6 +543,7 @@ void Engine::abandon()
 void Engine::endOfRunSync()
 {
     running_ = false;
+    stopWaiting();
     cycles_ = 1;
     c_.log.scroll();
     c_.message(text(TxtSyncRunDone));
@@ -510,6 +566,7 @@ void Engine::onRestart(std::uint8_t address)
     if (running_) forgetCycles();
     running_ = false;
     syncWatch_ = false;
+    stopWaiting();
     // A controller that restarted no longer holds what it was sent.
     forgetSent(address);
 }
@@ -518,6 +575,7 @@ void Engine::onLinkClosed()
 {
     if (running_) forgetCycles();
     running_ = false;
+    stopWaiting();
     syncWatch_ = false;
     c_.clock.stopTimer(RunTimerId);
     // Whatever is on the line after the next connect may not hold these.

@@ -44,6 +44,7 @@ public:
     void onRestart(std::uint8_t address);  // that controller reported a restart
 
     void onRunTimer();    // tick of timer 1
+    void onReplyDeadline();  // the awaited reply did not come in time
     void onLinkClosed();  // the port was closed: no run goes on
     // A controller's settings are no longer known (it restarted, or another
     // controller took its address).
@@ -84,6 +85,12 @@ private:
     void afterPulses();
     void sendTraced(const Payload& p, const char* note);
 
+    // The reply the run waits for now: nothing else moves it on. A start's
+    // deadline includes the move.
+    void expect(std::uint8_t letter, std::uint8_t from, std::int64_t moveUs = 0);
+    // True (and the wait is over) when the reply being handled is the awaited one.
+    bool awaited(std::uint8_t letter);
+    void stopWaiting();
     void launchGroup();
     void finishSequentialStep();
     void endOfRunSequential();
@@ -103,10 +110,13 @@ private:
     std::array<int, 5> axisArmed_{};  // index 1..4 used
     std::array<int, 5> axisDone_{};
     std::array<double, 5> axisTravel_{};
+    std::array<int, 5> axisMoving_{};  // started by the broadcast, end not yet seen
     std::array<std::int32_t, 5> axisSeconds_{};
     std::uint32_t syncTimeoutMs_ = 0;
     std::uint32_t syncGoTick_ = 0;
     bool syncWatch_ = false;
+    std::uint8_t awaitLetter_ = 0;  // 0: no reply awaited
+    std::uint8_t awaitFrom_ = 0;
     std::size_t cycles_ = 1;
     std::size_t keep_ = 0;
     // Travel of a move that was still under way when its run ended.

@@ -191,6 +191,9 @@ void StageCtrl::handleTimer(int id)
     case ScanTimerId:
         scan.onTick();
         break;
+    case ReplyTimerId:
+        engine.onReplyDeadline();
+        break;
     case PortWatchTimerId:
         connection.onPortWatchTick();
         break;
@@ -218,6 +221,7 @@ void StageCtrl::onDestroy()
         clock.stopTimer(RunTimerId);
         clock.stopTimer(SettingsTimerId);
         clock.stopTimer(ScanTimerId);
+        clock.stopTimer(ReplyTimerId);
         stagePanel.saveRecords();
         connection.closeOnDestroy();
     });

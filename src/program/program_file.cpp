@@ -11,6 +11,7 @@
 
 #include "platform/file_path.h"
 #include "platform/file_replacement.h"
+#include "program/timing.h"
 
 namespace kvt {
 
@@ -303,7 +304,8 @@ void ProgramFileReader::storeInt(std::int32_t v)
             step_.speedIndex = byte;
             break;
         case 7:
-            step_.delayMs = v;
+            // As the panel's own field allows: a longer hold is no program's.
+            step_.delayMs = std::min(v, kMaxDelayMs);
             break;
         default:
             step_.pulseBytes[static_cast<std::size_t>(field_ - 3)] = byte;

@@ -72,19 +72,33 @@ TEST(BusScan, AddressTenIsListedAsA)
     EXPECT_EQ(rig.view.lastMessage(), "扫描完毕！探测到的控制器地址为：@A;");
 }
 
-TEST(BusScan, LateReplyMovesTheScanOnByOne)
+TEST(BusScan, LateReplyCountsOnlyForTheAddressItNames)
 {
     SimRig rig({{1, 7310}, {2, 7310}, {4, 7310}});
-    // @2 answers its first probe only, 900 ms late: by then @3 is probed.
+    // @2 answers its first probe only, 900 ms late: by then @3 is probed,
+    // and @2's answer does not make @3 found nor moves the scan on.
     rig.bus.silence(2, "", 1);
     rig.bus.delayReplies(2, 900);
     rig.connect();
     rig.press(ScanButton);
     rig.advance(20000);
     EXPECT_EQ(probes(rig, 2), 3);
-    EXPECT_EQ(probes(rig, 3), 1);  // no further tries once the late credit came
+    EXPECT_EQ(probes(rig, 3), 3);
     EXPECT_EQ(probes(rig, 4), 1);
-    EXPECT_EQ(rig.view.lastMessage(), "扫描完毕！探测到的控制器地址为：@1;@2;@4;");
+    EXPECT_EQ(rig.view.lastMessage(), "扫描完毕！探测到的控制器地址为：@1;@4;");
+}
+
+TEST(BusScan, NoiseOnAnEmptyLineFindsNothing)
+{
+    SimRig rig(std::vector<sim::ControllerSpec>{});
+    rig.connect();
+    rig.press(ScanButton);
+    rig.advance(260);  // @1 is probed
+    // Replies naming @E and @9 out of line noise.
+    rig.receive({0xA4, 0x00, 0x23, 0x0E, 0x52, 0x01, 0x00, 0x00, 0x00, 0x00});
+    rig.receive({0xA5, 0x17, 0x23, 0x09, 0x6B, 0x6F, 0x00, 0x00, 0x00, 0x00});
+    rig.advance(20000);
+    EXPECT_EQ(rig.view.lastMessage(), "扫描完毕！控制器没有打开或者不存在。");
 }
 
 // ---- A scan always ends, and ends alone

@@ -565,6 +565,106 @@ TEST_F(RunFixture, CountersAfterDisconnectAgreeWithTheEmptyProgram)
     EXPECT_EQ(rig.view.texts[TotalEdit], "0");
 }
 
+// ---- Every request of a run has a deadline
+
+struct SilentCase {
+    const char* name;
+    RunMode mode;
+    std::vector<int> addresses;  // one step of travel 10 each
+    int silent;                  // the address that stops answering
+    const char* letters;         // which of its replies are lost ("" all)
+    Lines lastFrames;            // what went out last, nothing after it
+    const char* message;
+};
+
+struct SilentController : RunFixture, ::testing::WithParamInterface<SilentCase> {};
+
+TEST_P(SilentController, EndsTheRunAtItsDeadline)
+{
+    const SilentCase& c = GetParam();
+    mode(c.mode);
+    for (int a : c.addresses) addStep(a, 10);
+    rig.bus.silence(c.silent, c.letters);
+    rig.press(RunButton);
+    rig.advance(1900);
+    EXPECT_TRUE(engine().running());  // the margin is not used up yet
+    rig.advance(8000);
+    EXPECT_EQ(rig.view.messages, Lines{c.message});
+    EXPECT_FALSE(engine().running());
+    EXPECT_EQ(rig.ctrl.link.activeOperation, Operation::Idle);
+    EXPECT_FALSE(rig.clock.running(ReplyTimerId));
+    EXPECT_EQ(rig.ctrl.program.count(), c.addresses.size());
+    EXPECT_TRUE(rig.view.on(RunButton));
+    const Lines f = frames();
+    ASSERT_GE(f.size(), c.lastFrames.size());
+    EXPECT_EQ(Lines(f.end() - static_cast<std::ptrdiff_t>(c.lastFrames.size()), f.end()),
+              c.lastFrames);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryRequest, SilentController,
+    ::testing::Values(
+        SilentCase{"SequentialSilentLine", RunMode::Sequential, {1, 2}, 1, "", {D(1, 0)},
+                   "控制器@1超时！"},
+        SilentCase{"SequentialAddressNotOnTheBus", RunMode::Sequential, {1, 7}, 7, "",
+                   {D(7, 0)}, "控制器@7超时！"},
+        SilentCase{"SequentialLostEndOfMove", RunMode::Sequential, {1, 2}, 1, "k", {G(1)},
+                   "控制器@1超时！"},
+        SilentCase{"Sync2LostPulseAck", RunMode::Sync2, {1, 2}, 2, "P", {P(2, 21)},
+                   "控制器@2超时！"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunFixture, LateEndOfMoveAfterASequentialDeadlineMovesThePositionOnly)
+{
+    addStep(1, 10);
+    addStep(1, 10);
+    rig.bus.delayReplies(1, 3000, -1);
+    rig.press(RunButton);
+    rig.advance(2200);  // D's answer is late: the run ends
+    ASSERT_EQ(rig.view.messages, Lines{"控制器@1超时！"});
+    rig.advance(20000);
+    EXPECT_EQ(frames().size(), 1u);
+    EXPECT_EQ(rig.ctrl.records.ofAddress(1).position, 0.0);
+}
+
+// ---- Only the awaited reply moves a run on
+
+TEST_F(RunFixture, StrayEndOfMoveDoesNotCountAStep)
+{
+    rig.bus.setTimeScale(0);
+    addStep(1, 10);
+    addStep(1, 20);
+    addStep(1, 30);
+    rig.press(RunButton);
+    // An end of move from @1 while its D is on its way.
+    rig.receive({0xA4, 0x00, 0x23, 0x01, 0x6B, 0x6F, 0x00, 0x00, 0x00, 0x00});
+    EXPECT_EQ(rig.ctrl.progState.currentStep, 0u);
+    rig.advance(2000);
+    EXPECT_EQ(rig.view.lastMessage(), "方案执行完毕!");
+    EXPECT_EQ(frames(), (Lines{D(1, 0), S(1, 19), P(1, 21), G(1), P(1, 41), G(1), P(1, 61), G(1)}));
+    EXPECT_EQ(rig.position(1), 21 + 41 + 61);
+}
+
+TEST_F(RunFixture, StrayStartAckNeverStartsAGroupNotArmed)
+{
+    mode(RunMode::Sync2);
+    addStep(1, 10);
+    addStep(2, 10);
+    rig.press(RunButton);
+    // A 'G' acknowledgement from @1 before @1 was asked to arm.
+    rig.receive({0xA4, 0x00, 0x23, 0x01, 0x47, 0x00, 0x01, 0x00, 0x00, 0x00});
+    rig.receive({0xA4, 0x00, 0x23, 0x02, 0x47, 0x00, 0x01, 0x00, 0x00, 0x00});
+    rig.advance(2000);
+    const Lines f = frames();
+    const auto start = std::find(f.begin(), f.end(), G(0));
+    ASSERT_NE(start, f.end());
+    EXPECT_EQ(std::count(f.begin(), f.end(), G(0)), 1);
+    // Both members were armed before the broadcast start.
+    EXPECT_NE(std::find(f.begin(), start, GF(1)), start);
+    EXPECT_NE(std::find(f.begin(), start, GF(2)), start);
+    EXPECT_EQ(rig.view.lastMessage(), "方案执行完毕!");
+}
+
 TEST_F(RunFixture, DisconnectEndsTheRun)
 {
     addStep(1, 2000, 0, 1);

@@ -18,6 +18,7 @@
 #endif
 
 #include "program/program_file.h"
+#include "program/timing.h"
 #include "rig/make_step.h"
 #include "rig/temp_dir.h"
 
@@ -196,7 +197,7 @@ TEST(ProgramFileReader, RoundTripKeepsAllNineValues)
         double travel =
             std::round(std::uniform_real_distribution<double>(-1e6, 1e6)(gen) * 1e6) / 1e6;
         steps.push_back(makeStep(gen() & 0xFF, gen() & 0xFF, gen() & 0xFF, gen(),
-                                 static_cast<std::int32_t>(gen()), travel));
+                                 static_cast<std::int32_t>(gen()) % (kMaxDelayMs + 1), travel));
     }
     steps.push_back(makeStep(1, 0, 19, 20000, 0, 10.1234567));
     auto r = readAll(programFileText(steps));
@@ -205,6 +206,13 @@ TEST(ProgramFileReader, RoundTripKeepsAllNineValues)
     for (std::size_t i = 0; i + 1 < steps.size(); ++i)
         ASSERT_TRUE(sameStep(r.steps()[i], steps[i])) << i;
     EXPECT_EQ(r.steps().back().signedTravel, 10.123457);
+}
+
+TEST(ProgramFileReader, DelayIsCappedAtThePanelsMaximum)
+{
+    auto r = readAll("1\r\n0\r\n19\r\n32\r\n78\r\n0\r\n0\r\n99999999\r\n10.000000\r\n");
+    ASSERT_EQ(r.steps().size(), 1u);
+    EXPECT_EQ(r.steps()[0].delayMs, 16777215);
 }
 
 TEST(ProgramFileReader, LfAndCrLfAndPiecesReadAlike)

@@ -1,0 +1,38 @@
+#include "program/timing.h"
+
+#include <algorithm>
+
+#include "stage/stage_types.h"
+
+namespace kvt {
+
+namespace {
+
+// A controller ramps up from its start speed, so a move takes longer than its
+// pulses at full rate; doubling the move time covers any ramp the register
+// allows. The fixed part covers a USB adapter's latency, a busy host and the
+// controller's own turnaround, none of which the line model knows.
+constexpr std::int64_t kMoveFactor = 2;
+constexpr std::int64_t kFixedMarginMs = 2000;
+
+}  // namespace
+
+std::int64_t lineTimeUs(std::size_t bytes)
+{
+    return static_cast<std::int64_t>(bytes) * 10 * 1000000 / kLineBaud;
+}
+
+std::int64_t moveTimeUs(std::uint32_t pulses, int speedIndex)
+{
+    const int rate = SpeedTable::rate(speedIndex);
+    if (rate <= 0) return 0;
+    return static_cast<std::int64_t>(pulses) * 1000000 / rate;
+}
+
+std::int64_t replyDeadlineMs(std::int64_t moveUs)
+{
+    const std::int64_t us = exchangeUs() + kMoveFactor * std::max<std::int64_t>(moveUs, 0);
+    return (us + 999) / 1000 + kFixedMarginMs;
+}
+
+}  // namespace kvt
