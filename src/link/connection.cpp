@@ -113,6 +113,7 @@ void Connection::connect()
         }
     }
     c_.port.discardInput();
+    openName_ = name;
 
     c_.link.linkOpen = true;
     watchPorts(false);
@@ -142,7 +143,9 @@ void Connection::onPortLost(const std::string& text)
         // Closing what is already gone may fail; the link is down either way.
     }
     linkDown();
-    c_.message(text);
+    // Some adapters vanish with no reason given, or "Unknown error".
+    const bool said = !text.empty() && text != "Unknown error";
+    c_.message(said ? text : fill(kPortVanished, openName_));
 }
 
 void Connection::linkDown()

@@ -29,6 +29,7 @@ private:
     // What closing the port by hand and losing it have in common.
     void linkDown();
     StageCtrl& c_;
+    std::string openName_;             // the port opened last
     std::vector<std::string> listed_;  // the names as list 1001 shows them (sorted as text)
 };
 

@@ -40,6 +40,52 @@ void Dispatch::receive(const std::uint8_t* data, std::size_t n)
 
 void Dispatch::commEvent() { receive(nullptr, 0); }
 
+void Dispatch::hold(const std::uint8_t* data, std::size_t n)
+{
+    std::vector<Reply> done;
+    const auto feed = [&](std::uint8_t b) {
+        if (!assembler_.feed(b, c_.progState.runMode, c_.link.currentAddress)) return;
+        if (held_ >= kMaxHeldReplies) {
+            ++dropped_;
+            return;
+        }
+        ++held_;
+        done.push_back(assembler_.reply());
+    };
+    // What the event that started the pause left comes first.
+    while (next_ < pending_.size()) feed(pending_[next_++]);
+    pending_.clear();
+    next_ = 0;
+    for (std::size_t i = 0; i < n; ++i) feed(data[i]);
+    if (done.empty()) return;
+    c_.defer([this, done = std::move(done)]() mutable { handleHeld(std::move(done), 0); }, false);
+}
+
+void Dispatch::handleHeld(std::vector<Reply> replies, std::size_t from)
+{
+    {
+        Panel::RefreshHold hold(c_.panel);
+        for (std::size_t i = from; i < replies.size(); ++i) {
+            if (c_.paused()) {
+                // A reply started another pause: the rest wait ahead of anything later.
+                c_.defer([this, replies = std::move(replies), i]() mutable {
+                    handleHeld(std::move(replies), i);
+                }, true);
+                return;
+            }
+            --held_;
+            const Reply r = replies[i];
+            c_.guarded([&] { handle(r); });
+        }
+    }
+    if (held_ == 0 && dropped_ > 0) {
+        c_.log.appendLine(fill(kRepliesDropped, std::to_string(dropped_)) + "\r\n");
+        dropped_ = 0;
+    }
+    c_.panel.refreshPanel();
+    c_.log.scroll();
+}
+
 void Dispatch::drain()
 {
     while (next_ < pending_.size() && !c_.paused()) {

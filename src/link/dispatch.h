@@ -22,6 +22,11 @@ public:
     void receive(const std::uint8_t* data, std::size_t n);
     // A communication event that brought no bytes.
     void commEvent();
+    // Bytes that arrive while a pause holds events back: assembled at once,
+    // and only the whole replies wait for the pause to end, at most
+    // kMaxHeldReplies of them; further ones are dropped and counted.
+    void hold(const std::uint8_t* data, std::size_t n);
+    static constexpr std::size_t kMaxHeldReplies = 1000;
 
 
     // Where a reply was handed. Reported to `routeObserver` just before the
@@ -45,6 +50,7 @@ public:
 
 private:
     void drain();
+    void handleHeld(std::vector<Reply> replies, std::size_t from);
     void handle(const Reply& r);
     void endOfMove(const Reply& r);
     void restartNotice(const Reply& r);
@@ -58,6 +64,8 @@ private:
     // the rest back until it has run out.
     std::vector<std::uint8_t> pending_;
     std::size_t next_ = 0;
+    std::size_t held_ = 0;     // whole replies waiting behind a pause
+    std::size_t dropped_ = 0;  // past the bound, since the last note
 };
 
 }  // namespace kvt

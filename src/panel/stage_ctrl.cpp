@@ -140,8 +140,7 @@ void StageCtrl::handleCommand(int ctl)
 void StageCtrl::onReceive(const std::uint8_t* data, std::size_t n)
 {
     if (paused_) {
-        std::vector<std::uint8_t> held(data, data + n);
-        deferred_.push_back([this, held] { onReceive(held.data(), held.size()); });
+        guarded([&] { dispatch.hold(data, n); });
         return;
     }
     guarded([&] { dispatch.receive(data, n); });
@@ -158,11 +157,17 @@ void StageCtrl::onCommEvent()
 
 void StageCtrl::onPortLost(const std::string& text)
 {
-    if (paused_) {
-        deferred_.push_back([this, text] { onPortLost(text); });
-        return;
-    }
+    // At once, also during a pause: what the pause holds back cannot go out
+    // anyway, and the operator is told now, not when it ends.
     guarded([&] { connection.onPortLost(text); });
+}
+
+void StageCtrl::defer(std::function<void()> event, bool first)
+{
+    if (first)
+        deferred_.push_front(std::move(event));
+    else
+        deferred_.push_back(std::move(event));
 }
 
 void StageCtrl::onTimer(int id)

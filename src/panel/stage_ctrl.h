@@ -73,6 +73,8 @@ public:
     // meantime are held and handled afterwards, in arrival order.
     void pause(int ms, std::function<void()> then);
     bool paused() const { return paused_; }
+    // Queues an event behind the pause (`first`: ahead of every other).
+    void defer(std::function<void()> event, bool first);
     // Empties the program with the counters the panel shows for it.
     void emptyProgram();
     // The device parameter dialog's working values and the pulse dialog's

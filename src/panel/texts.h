@@ -99,6 +99,10 @@ inline const char* const kProgramSaveFailed = "方案文件 %1 无法保存：%2
 inline const char* const kProgramLoadFailed = "方案文件 %1 无法读取：%2";
 // An event that ran out of memory ended; what it had begun is undone.
 inline const char* const kOutOfMemory = "内存不足，操作未完成。";
+// A log line after a pause during which more replies came than are kept.
+inline const char* const kRepliesDropped = "暂停期间收到的应答过多，已丢弃%1条。";
+// A port that went away without saying why: %1 its name.
+inline const char* const kPortVanished = "串口%1已断开（适配器被拔出或已被关闭）。";
 // The last line of a listing run over several cycles.
 inline const char* const kCyclesNote = "以上方案循环执行%1次";
 // A run whose cycles would make more steps than the counters hold: %1 steps,

@@ -130,17 +130,43 @@ TEST_F(PortLost, EndsAScanThatWouldProbeAPortThatIsGone)
     EXPECT_EQ(rig.view.messages, std::vector<std::string>{"gone"});
 }
 
-TEST_F(PortLost, WaitsBehindAPause)
+TEST_F(PortLost, IsHandledAtOnceEvenDuringAPause)
 {
     bool resumed = false;
     rig.ctrl.guarded([&] { rig.ctrl.pause(50, [&] { resumed = true; }); });
     rig.bus.vanish("gone");
-    EXPECT_TRUE(rig.view.messages.empty());
-    EXPECT_TRUE(rig.ctrl.link.linkOpen);
-    rig.advance(50);
-    EXPECT_TRUE(resumed);
     EXPECT_EQ(rig.view.messages, std::vector<std::string>{"gone"});
     EXPECT_FALSE(rig.ctrl.link.linkOpen);
+    rig.advance(50);
+    EXPECT_TRUE(resumed);
+}
+
+TEST_F(PortLost, WithoutAReasonSaysSoInWords)
+{
+    for (const char* why : {"", "Unknown error"}) {
+        if (!rig.ctrl.link.linkOpen) rig.press(ConnectButton);
+        ASSERT_TRUE(rig.ctrl.link.linkOpen);
+        rig.view.messages.clear();
+        rig.ctrl.onPortLost(why);
+        EXPECT_EQ(rig.view.messages,
+                  std::vector<std::string>{"串口COM1已断开（适配器被拔出或已被关闭）。"});
+    }
+}
+
+// Bytes that come during a pause wait as whole replies, in order, and no more
+// than the bound.
+TEST_F(PortLost, PauseHoldsWholeRepliesUpToItsBound)
+{
+    const Bytes reply = {0xA4, 0x00, 0x23, 0x01, 0x6B, 0x6F, 0x00, 0x00, 0x00, 0x00};
+    rig.ctrl.guarded([&] { rig.ctrl.pause(50, [] {}); });
+    rig.receive(Bytes(reply.begin(), reply.begin() + 4));  // half a reply: nothing held yet
+    rig.receive(Bytes(reply.begin() + 4, reply.end()));
+    for (std::size_t i = 0; i < Dispatch::kMaxHeldReplies + 9; ++i) rig.receive(reply);
+    EXPECT_EQ(rig.ctrl.log.lines(), 1);
+    rig.advance(50);
+    // The fixture's line, the bound's worth of replies, the note.
+    EXPECT_EQ(rig.ctrl.log.lines(), static_cast<int>(Dispatch::kMaxHeldReplies) + 2);
+    EXPECT_TRUE(rig.ctrl.log.text().ends_with("暂停期间收到的应答过多，已丢弃10条。\r\n"));
 }
 
 }  // namespace
