@@ -154,6 +154,7 @@ void Connection::linkDown()
     c_.panel.setText(ConnectButton, kConnectCaption);
     applyEnabling(c_, PanelEvent::PortClosed);
     c_.engine.onLinkClosed();
+    c_.pulse.cancel();
     c_.scan.stop();
     watchPorts(true);
 }

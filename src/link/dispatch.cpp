@@ -125,9 +125,9 @@ void Dispatch::handle(const Reply& r)
     if (!r.letterTaken) return;
 
     const std::uint8_t letter = r.letter();
-    if (letter == LetterPulseHigh || letter == LetterPulseLow) {
+    if (letter == LetterPulseHigh || letter == LetterPulseLow || letter == LetterPulseCount) {
         route(Route::PulseReply, r);
-        c_.pulse.onReply(letter);
+        c_.pulse.onReply(letter, r.address());
     }
     if (letter == LetterRead && c_.link.activeOperation == Operation::ReadingParameters) {
         route(Route::IdentStep, r);

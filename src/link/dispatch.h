@@ -34,7 +34,7 @@ public:
     // without depending on what each feature does.
     enum class Route {
         ScanCredit,     // any reply while scanning
-        PulseReply,     // 'H', 'L'
+        PulseReply,     // 'H', 'L', 'O'
         IdentStep,      // 'R' while reading parameters
         WriteReply,     // 'W' while writing parameters
         DirectionAck,   // 'D'

@@ -12,6 +12,7 @@ enum TimerId : int {
     ScanTimerId = 5,      // 250 ms, drives the bus scan
     PortWatchTimerId = 6, // 1500 ms while disconnected, follows the system's ports
     ReplyTimerId = 7,     // the deadline of the reply a run or a jog waits for
+    PulseReplyTimerId = 8,  // the deadline of the reply a pulse output waits for
 };
 
 class Clock {

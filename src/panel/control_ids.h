@@ -56,6 +56,8 @@ enum ControlId : int {
     StageResetButton = 1054,
     ParamButton = 1055,
     PulseButton = 1066,
+    // Not in the original layout: ends a run or a jog after what is on the line.
+    StopButton = 1200,
     SpeedList = 1090,
     KeySpeedList = 1091,
     DirectionList = 1093,

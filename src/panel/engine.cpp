@@ -155,6 +155,7 @@ void Engine::run(std::size_t keep)
 
     if (!takeCycles()) return;
     keep_ = keep;
+    stopping_ = false;
     lateMove_.fill(false);
     applyEnabling(c_, PanelEvent::RunStarted);
     // The button that had the focus may be Disconnect: Enter or Space must not
@@ -407,6 +408,7 @@ void Engine::onEndOfMove()
     if (!s) return;
     positionOfAddress(c_, s->address) += s->signedTravel;
     c_.selections.positionCopy();
+    if (stopping_) return endStopped(c_.progState.currentStep + 1);
     const std::int32_t delay = std::max(0, s->delayMs);  // a file may hold a negative one
     if (delay == 0) return finishSequentialStep();
     c_.pause(delay, [this] {
@@ -459,6 +461,7 @@ void Engine::onRunTimer()
     c_.panel.doneCount = static_cast<std::int32_t>(c_.progState.currentStep);
     c_.panel.setText(DoneEdit, std::to_string(c_.panel.doneCount));
     if (c_.progState.currentStep >= totalSteps()) return endOfRunSync();
+    if (stopping_) return endStopped(c_.progState.currentStep);
     if (c_.progState.runMode == RunMode::Sync2) {
         c_.pause(10, [this] {
             if (running_) sendADir();
@@ -508,6 +511,44 @@ void Engine::abortRun(const std::string& msg)
     clearAxes();
     forgetCycles();
     applyEnabling(c_, PanelEvent::RunAborted);
+}
+
+void Engine::stop()
+{
+    if (!running_) return;
+    stopping_ = true;
+    const bool sync = c_.progState.runMode != RunMode::Sequential;
+    const std::size_t at = c_.progState.currentStep;
+    if (!sync) {
+        // Only a start on the line is let finish; a delay (its step is done)
+        // or a half-sent chain ends here.
+        if (awaitLetter_ != kEndOfMove) endStopped(awaitLetter_ == 0 ? at + 1 : at);
+        return;
+    }
+    if (syncWatch_) return;  // the group moves: it ends or times out first
+    int armed = 0;
+    for (int k = 1; k <= groupN(); ++k) armed += axisArmed_[k];
+    if (armed == 0) endStopped(at - at % static_cast<std::size_t>(groupN()));
+}
+
+void Engine::endStopped(std::size_t done)
+{
+    const std::size_t total = totalSteps();
+    running_ = false;
+    syncWatch_ = false;
+    stopping_ = false;
+    stopWaiting();
+    c_.clock.stopTimer(RunTimerId);
+    clearAxes();
+    forgetCycles();
+    c_.progState.currentStep = 0;
+    c_.link.activeOperation = Operation::Idle;
+    applyEnabling(c_, PanelEvent::RunAborted);
+    c_.panel.doneCount = static_cast<std::int32_t>(done);
+    const std::string said = fill(kRunStopped, std::to_string(done), std::to_string(total));
+    c_.log.appendLine(said + "\r\n");
+    c_.panel.refreshPanel();
+    c_.message(said);
 }
 
 void Engine::forgetCycles()

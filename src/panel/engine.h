@@ -34,6 +34,12 @@ public:
     // A frame of the run could not be written: the run ends at once, nothing
     // half started stays behind, and the program is what it was before.
     void abandon();
+    // Button 停止: no frame after what is on the line now. A sequential step
+    // whose start went out ends first; a synchronized group whose members are
+    // being armed is started and ends first, so that no controller is left
+    // armed; a chain half sent is not completed.
+    void stop();
+    bool stopping() const { return stopping_; }
 
     // Replies, called by the dispatch.
     void onDirectionAck();
@@ -101,6 +107,8 @@ private:
     void abortRun(const std::string& msg);
     // A stopped run leaves the program as it was, run once.
     void forgetCycles();
+    // The run ends here because the operator stopped it.
+    void endStopped(std::size_t done);
     void clearAxes();
     int groupN() const;
 
@@ -115,6 +123,7 @@ private:
     std::uint32_t syncTimeoutMs_ = 0;
     std::uint32_t syncGoTick_ = 0;
     bool syncWatch_ = false;
+    bool stopping_ = false;
     std::uint8_t awaitLetter_ = 0;  // 0: no reply awaited
     std::uint8_t awaitFrom_ = 0;
     std::size_t cycles_ = 1;

@@ -14,7 +14,7 @@ StageCtrl::StageCtrl(SerialPort& p, Clock& c, View& v, Profile& pr)
     paramDialog.attach(&stageTable, &stagePanel.workingMicrostepCode);
     pulseDialog.send = [this](const Payload& payload) {
         send(payload);
-        pulse.onStarted();
+        pulse.onStarted(payload[1]);
     };
 }
 
@@ -47,7 +47,8 @@ void StageCtrl::onInit()
 
 void StageCtrl::onCommand(int ctl)
 {
-    if (paused_) {
+    // Stop does not wait behind the pause it may be meant to cut short.
+    if (paused_ && ctl != StopButton) {
         deferred_.push_back([this, ctl] { onCommand(ctl); });
         return;
     }
@@ -101,6 +102,9 @@ void StageCtrl::handleCommand(int ctl)
         break;
     case RunButton:
         engine.run();
+        break;
+    case StopButton:
+        engine.stop();
         break;
     case AddressList:
         selections.addressSelected();
@@ -199,6 +203,9 @@ void StageCtrl::handleTimer(int id)
     case ReplyTimerId:
         engine.onReplyDeadline();
         break;
+    case PulseReplyTimerId:
+        pulse.onDeadline();
+        break;
     case PortWatchTimerId:
         connection.onPortWatchTick();
         break;
@@ -227,6 +234,7 @@ void StageCtrl::onDestroy()
         clock.stopTimer(SettingsTimerId);
         clock.stopTimer(ScanTimerId);
         clock.stopTimer(ReplyTimerId);
+        clock.stopTimer(PulseReplyTimerId);
         stagePanel.saveRecords();
         connection.closeOnDestroy();
     });
@@ -234,6 +242,7 @@ void StageCtrl::onDestroy()
 
 void StageCtrl::abandonExchange()
 {
+    pulse.cancel();
     const Operation op = link.activeOperation;
     const bool ran = engine.running();
     if (op == Operation::Idle && !ran && !scan.active()) return;

@@ -103,6 +103,8 @@ inline const char* const kOutOfMemory = "内存不足，操作未完成。";
 inline const char* const kRepliesDropped = "暂停期间收到的应答过多，已丢弃%1条。";
 // A port that went away without saying why: %1 its name.
 inline const char* const kPortVanished = "串口%1已断开（适配器被拔出或已被关闭）。";
+// A run or jog the operator stopped: %1 the step it ended at, %2 of how many.
+inline const char* const kRunStopped = "运行已停止：已完成%1步，共%2步。";
 // The last line of a listing run over several cycles.
 inline const char* const kCyclesNote = "以上方案循环执行%1次";
 // A run whose cycles would make more steps than the counters hold: %1 steps,

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "panel/stage_ctrl.h"
+#include "program/timing.h"
 
 namespace kvt {
 
@@ -17,12 +18,11 @@ void PulseOutput::openDialog()
     c_.view.runDialog(PulseDialog);
 }
 
-void PulseOutput::onStarted()
+void PulseOutput::onStarted(std::uint8_t address)
 {
     const PulseSetDialog& dlg = c_.pulseDialog;
-    // Three frames and their replies on the line (10 bits a byte at 9600
-    // baud, 10 + 10 bytes each with the reply's marker and filler), then the train.
-    const std::uint64_t chainMs = 3 * (10 + 10) * 10 * 1000 / 9600 + 1;
+    // Three exchanges on the line, then the train.
+    const std::uint64_t chainMs = static_cast<std::uint64_t>(3 * exchangeUs() / 1000 + 1);
     const std::uint64_t trainMs =
         static_cast<std::uint64_t>(std::max(dlg.highMs, 0) + std::max(dlg.lowMs, 0)) *
         static_cast<std::uint64_t>(std::max(dlg.pulseNumber, 0));
@@ -32,6 +32,8 @@ void PulseOutput::onStarted()
         static_cast<std::uint32_t>(std::min<std::uint64_t>(chainMs + trainMs, 0x7FFFFFFF));
     startTick_ = c_.clock.tickCount();
     started_ = true;
+    address_ = address;
+    await(LetterPulseHigh);
 }
 
 bool PulseOutput::inProgress() const
@@ -39,14 +41,46 @@ bool PulseOutput::inProgress() const
     return started_ && c_.clock.tickCount() - startTick_ < durationMs_;
 }
 
-void PulseOutput::onReply(std::uint8_t letter)
+void PulseOutput::await(std::uint8_t letter)
 {
+    awaitLetter_ = letter;
+    if (letter == 0)
+        c_.clock.stopTimer(PulseReplyTimerId);
+    else
+        c_.clock.startTimer(PulseReplyTimerId, static_cast<int>(replyDeadlineMs(0)));
+}
+
+void PulseOutput::onReply(std::uint8_t letter, std::uint8_t from)
+{
+    if (awaitLetter_ == 0 || letter != awaitLetter_ || from != address_) return;
     const PulseSetDialog& dlg = c_.pulseDialog;
-    const std::uint8_t addr = c_.panel.selectedAddress;
-    if (letter == LetterPulseHigh)
-        c_.send(pulseLowTime(addr, dlg.lowMs));
-    else if (letter == LetterPulseLow)
-        c_.send(pulseCount(addr, dlg.pulseNumber));
+    if (letter == LetterPulseHigh) {
+        await(0);
+        c_.send(pulseLowTime(address_, dlg.lowMs));
+        await(LetterPulseLow);
+    } else if (letter == LetterPulseLow) {
+        await(0);
+        c_.send(pulseCount(address_, dlg.pulseNumber));
+        await(LetterPulseCount);
+    } else {
+        await(0);
+    }
+}
+
+void PulseOutput::cancel()
+{
+    if (awaitLetter_ == 0) return;
+    await(0);
+    started_ = false;
+}
+
+void PulseOutput::onDeadline()
+{
+    if (awaitLetter_ == 0) return await(0);
+    await(0);
+    started_ = false;
+    c_.message(text(TxtControllerPrefix) + "@" + "0123456789ABCDEF"[address_ & 0x0F] +
+               text(TxtTimeout));
 }
 
 }  // namespace kvt

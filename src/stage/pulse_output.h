@@ -11,15 +11,24 @@ public:
     explicit PulseOutput(StageCtrl& c) : c_(c) {}
     // Button 1066: the pulse dialog, when the device parameters allow pulse output.
     void openDialog();
-    void onReply(std::uint8_t letter);  // 'H' or 'L', whatever the link is busy with
-    // The first frame of a train went out.
-    void onStarted();
+    // 'H', 'L' or 'O' from `from`: only the one the chain waits for moves it on.
+    void onReply(std::uint8_t letter, std::uint8_t from);
+    // The first frame of a train went out to `address`.
+    void onStarted(std::uint8_t address);
+    // The awaited reply did not come in time: the train is given up.
+    void onDeadline();
+    // The line is gone or a frame could not be written: nothing is awaited.
+    void cancel();
     // From the first frame until the train's last pulse is due (the chain has
     // no end reply to wait for).
     bool inProgress() const;
 
 private:
+    void await(std::uint8_t letter);
+
     StageCtrl& c_;
+    std::uint8_t awaitLetter_ = 0;  // 0: nothing awaited
+    std::uint8_t address_ = 0;
     bool started_ = false;
     std::uint32_t startTick_ = 0;
     std::uint32_t durationMs_ = 0;

@@ -665,6 +665,100 @@ TEST_F(RunFixture, StrayStartAckNeverStartsAGroupNotArmed)
     EXPECT_EQ(rig.view.lastMessage(), "方案执行完毕!");
 }
 
+// ---- Stop: nothing more after what is on the line
+
+TEST_F(RunFixture, StopLetsTheCurrentMoveEndAndSendsNothingMore)
+{
+    addStep(1, 2000, 0, 1);  // about 3.4 s
+    addStep(2, 10);
+    addStep(1, 10);
+    rig.press(RunButton);
+    EXPECT_TRUE(rig.view.on(StopButton));
+    rig.advance(1000);
+    ASSERT_EQ(frames().back(), G(1));
+    rig.press(StopButton);
+    EXPECT_TRUE(engine().running());  // @1 still moves
+    rig.advance(10000);
+    EXPECT_EQ(frames(), (Lines{D(1, 0), S(1, 1), P(1, 4001), G(1)}));
+    EXPECT_EQ(rig.view.messages, Lines{"运行已停止：已完成1步，共3步。"});
+    EXPECT_TRUE(rig.ctrl.log.text().ends_with("运行已停止：已完成1步，共3步。\r\n"));
+    EXPECT_EQ(rig.ctrl.records.ofAddress(1).position, 2000.0);
+    EXPECT_FALSE(engine().running());
+    EXPECT_EQ(rig.ctrl.link.activeOperation, Operation::Idle);
+    EXPECT_EQ(rig.ctrl.program.count(), 3u);
+    EXPECT_FALSE(rig.view.on(StopButton));
+    for (int id : {RunButton, AddButton, JogButton}) EXPECT_TRUE(rig.view.on(id)) << id;
+}
+
+TEST_F(RunFixture, StopDuringADelayEndsAtOnceAndOverCyclesKeepsOneCopy)
+{
+    rig.bus.setTimeScale(0);
+    addStep(1, 10, 0, 19, 5000);
+    addStep(1, 10);
+    rig.type(CyclesEdit, "3");
+    rig.press(RunButton);
+    rig.advance(200);  // the first step ended, its delay runs
+    const std::size_t sentBefore = frames().size();
+    rig.press(StopButton);  // not held behind the delay
+    EXPECT_FALSE(engine().running());
+    EXPECT_EQ(rig.view.messages, Lines{"运行已停止：已完成1步，共6步。"});
+    rig.advance(10000);
+    EXPECT_EQ(frames().size(), sentBefore);
+    EXPECT_EQ(rig.ctrl.program.count(), 2u);
+    EXPECT_EQ(rig.view.texts[TotalEdit], "2");
+}
+
+TEST_F(RunFixture, StopInSync2FinishesTheGroupOnTheLineOnly)
+{
+    mode(RunMode::Sync2);
+    for (int i = 0; i < 3; ++i) {
+        addStep(1, 10);
+        addStep(2, 10);
+    }
+    rig.press(RunButton);
+    while (timeOf(G(0)) < 0) rig.advance(1);
+    rig.press(StopButton);
+    rig.advance(10000);
+    const Lines f = frames();
+    EXPECT_EQ(std::count(f.begin(), f.end(), G(0)), 1);  // no second group
+    EXPECT_EQ(f.back(), G(0));
+    EXPECT_EQ(rig.view.messages, Lines{"运行已停止：已完成2步，共6步。"});
+    EXPECT_EQ(rig.ctrl.records.ofAddress(2).position, 10.0);
+}
+
+TEST_F(RunFixture, StopWhileAGroupIsArmedStartsItRatherThanLeaveItArmed)
+{
+    mode(RunMode::Sync2);
+    addStep(1, 10);
+    addStep(2, 10);
+    addStep(1, 10);
+    addStep(2, 10);
+    rig.press(RunButton);
+    while (timeOf(GF(1)) < 0 || replyTime(1, 'G') < 0) rig.advance(1);
+    rig.press(StopButton);  // @1 is armed, @2 not yet
+    rig.advance(10000);
+    const Lines f = frames();
+    EXPECT_EQ(std::count(f.begin(), f.end(), G(0)), 1);
+    EXPECT_EQ(f.back(), G(0));
+    EXPECT_EQ(rig.view.lastMessage(), "运行已停止：已完成2步，共4步。");
+}
+
+TEST_F(RunFixture, StopOfAJogEndsAfterItsMove)
+{
+    rig.ctrl.records.ofAddress(1).deviceAddressCode = 0;
+    rig.view.select(AddressList, 0);
+    rig.ctrl.panel.addressIndex = 0;
+    rig.ctrl.panel.speedIndex = 1;
+    rig.type(TravelEdit, "1000");  // 2001 pulses at 1174/s: 1.7 s each
+    rig.type(CyclesEdit, "2");
+    rig.press(JogButton);
+    rig.advance(500);
+    rig.press(StopButton);
+    rig.advance(10000);
+    EXPECT_EQ(frames(), (Lines{D(1, 0), S(1, 1), P(1, 2001), G(1)}));
+    EXPECT_EQ(rig.view.messages, Lines{"运行已停止：已完成1步，共2步。"});
+}
+
 TEST_F(RunFixture, DisconnectEndsTheRun)
 {
     addStep(1, 2000, 0, 1);

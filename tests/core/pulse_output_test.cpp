@@ -128,5 +128,23 @@ TEST_F(PulseOut, RefusedCountComesBackAtTheNextOpening)
     EXPECT_EQ(rig.port.writes.size(), before);
 }
 
+TEST_F(PulseOut, ChainThatLosesAReplyEndsAtItsDeadline)
+{
+    allowPulses(true);
+    rig.bus.silence(3, "L");
+    open([this] { rig.ctrl.pulseDialog.onCommand(PulseStartButton); });
+    rig.advance(1000);
+    EXPECT_TRUE(rig.clock.running(PulseReplyTimerId));
+    rig.view.messages.clear();
+    rig.advance(2000);
+    EXPECT_EQ(rig.view.messages, std::vector<std::string>{"控制器@3超时！"});
+    EXPECT_FALSE(rig.clock.running(PulseReplyTimerId));
+    EXPECT_FALSE(rig.ctrl.pulse.inProgress());
+    // A stray 'L' afterwards sends nothing.
+    const std::size_t writes = rig.port.writes.size();
+    rig.receive({0xA4, 0x00, 0x23, 0x03, 0x4C, 0x00, 0xF4, 0x01, 0x00, 0x00});
+    EXPECT_EQ(rig.port.writes.size(), writes);
+}
+
 }  // namespace
 }  // namespace kvt::test
