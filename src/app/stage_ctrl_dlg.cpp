@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -252,13 +253,21 @@ void CStageCtrlDlg::buildWindow()
     } acts[] = {{JogButton, "点动执行", 0, 0, 3},      {StageResetButton, "平移台复位", 0, 3, 3},
                 {ApertureButton, "光阑位置", 0, 6, 3}, {AddButton, "添加方案", 1, 0, 2},
                 {RunButton, "运行方案", 1, 2, 2},      {DeleteButton, "删减方案", 1, 4, 2},
-                {ClearButton, "清空方案", 1, 6, 3}};
+                {ClearButton, "清空方案", 1, 6, 3}, {StopButton, "停止", 2, 0, 9}};
     for (const auto& a : acts) {
         auto* b = button(a.text);
         b->setMinimumWidth(0);
         actions->addWidget(b, a.row, a.col, 1, a.span);
         wire(a.ctl, b);
     }
+    // Stop answers wherever the focus is, but only while it is enabled.
+    auto* stop = qobject_cast<QPushButton*>(view_.widget(StopButton));
+    stop->setToolTip(u("当前这一步（同步方式：当前这一组）走完后不再发送指令 (Esc)"));
+    auto* stopKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    stopKey->setContext(Qt::WindowShortcut);
+    connect(stopKey, &QShortcut::activated, stop, [stop] {
+        if (stop->isEnabled()) stop->click();
+    });
     left->addLayout(actions);
     left->addStretch();
 

@@ -21,12 +21,16 @@
 
 namespace {
 
+// The first Ctrl-C asks a run or jog to stop after what is on the line; the
+// second (or the first, when nothing runs) ends at once.
+volatile sig_atomic_t g_interrupts = 0;
 volatile sig_atomic_t g_interrupted = 0;
 int g_wakePipe[2] = {-1, -1};
 
 void onInterrupt(int)
 {
-    g_interrupted = 1;
+    if (g_interrupts < 2) ++g_interrupts;
+    if (g_interrupts >= 2) g_interrupted = 1;
     const char b = 1;
     [[maybe_unused]] const ssize_t n = ::write(g_wakePipe[1], &b, 1);
 }
@@ -121,11 +125,20 @@ int main(int argc, char** argv)
     comm.onUnsent = [](const std::string& text) { std::cerr << "stagectl: " << text << '\n'; };
     clock.onTimer = [&](int id) { core.onTimer(id); };
 
+    bool stopAsked = false;
     QSocketNotifier wake(g_wakePipe[0], QSocketNotifier::Read);
-    QObject::connect(&wake, &QSocketNotifier::activated, [] {
+    QObject::connect(&wake, &QSocketNotifier::activated, [&] {
         char b[16];
         while (::read(g_wakePipe[0], b, sizeof b) > 0) {
         }
+        if (g_interrupted || stopAsked) return;
+        stopAsked = true;
+        if (!core.engine.running()) {
+            g_interrupted = 1;
+            return;
+        }
+        std::cerr << "stagectl: stopping after the current move (Ctrl-C again ends at once)\n";
+        core.onCommand(StopButton);
     });
 
     bool timedOut = false;
@@ -142,6 +155,8 @@ int main(int argc, char** argv)
                          [&](const std::function<bool()>& done) {
                              while (!done()) {
                                  if (g_interrupted || timedOut) return false;
+                                 // A stopped run says so and ends: nothing else comes.
+                                 if (stopAsked && !core.engine.running()) return false;
                                  QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
                              }
                              return true;
@@ -157,7 +172,7 @@ int main(int argc, char** argv)
     // The command's outcome stays the exit status; the lost settings are said.
     if (const auto failed = profile.sync()) std::cerr << "stagectl: " << *failed << '\n';
 
-    if (g_interrupted) return 130;
+    if (g_interrupted || stopAsked) return 130;
     if (timedOut && status != 0) {
         std::cerr << "stagectl: gave up after " << *o.timeoutS << " s\n";
         return 1;

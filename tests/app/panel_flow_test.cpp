@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QTest>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -93,6 +95,43 @@ TEST_F(PanelFlow, ConnectScanSelectAndJogTenMillimetres)
     ASSERT_TRUE(boxShown("方案执行完毕!")) << shown.join('|').toStdString();
     EXPECT_EQ(bus.controller(1)->position() - before, 20000);
     EXPECT_EQ(as<QLineEdit>(PositionEdit)->text(), QStringLiteral("10"));
+}
+
+// Stop from the keyboard while a jog runs, wherever the focus is; the window
+// during the run is saved for a look (build/shots/running.png).
+TEST_F(PanelFlow, EscapeStopsAJogAfterItsMove)
+{
+    sim::Bus& bus = dlg->busPort().bus();
+    bus.setTimeScale(0.5);
+    auto* ports = as<QComboBox>(PortList);
+    ports->setCurrentIndex(ports->findText(QString::fromUtf8(kSimulatedBusName)));
+    as<QPushButton>(ConnectButton)->click();
+    dlg->core().records.ofAddress(1).stageType = StageKvtA;
+    choose(AddressList, 0);
+    ASSERT_TRUE(boxShown("控制器KVT-7310,Ver01连接成功")) << shown.join('|').toStdString();
+    auto* stop = as<QPushButton>(StopButton);
+    EXPECT_FALSE(stop->isEnabled());
+    EXPECT_TRUE(stop->toolTip().contains(QStringLiteral("Esc")));
+
+    for (auto [ctl, typed] : {std::pair{TravelEdit, "5"}, std::pair{CyclesEdit, "3"}}) {
+        as<QLineEdit>(ctl)->selectAll();
+        QTest::keyClicks(as<QLineEdit>(ctl), QString::fromLatin1(typed));
+    }
+    as<QPushButton>(JogButton)->click();
+    // The first start is on the line: its move is let finish.
+    ASSERT_TRUE(waitFor([&] { return dlg->core().log.text().find("#01 G") != std::string::npos; }));
+    dlg->setFocus();
+    QDir().mkpath(QStringLiteral("shots"));
+    dlg->grab().save(QStringLiteral("shots/running.png"));
+
+    dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+    as<QLineEdit>(TravelEdit)->setFocus();  // any control: the key is the window's
+    QTest::keyClick(as<QLineEdit>(TravelEdit), Qt::Key_Escape);
+    EXPECT_TRUE(dlg->core().engine.stopping());
+    ASSERT_TRUE(boxShown("运行已停止：已完成1步，共3步。")) << shown.join('|').toStdString();
+    EXPECT_EQ(bus.controller(1)->position(), 10000);  // the one move of 5 mm
+    EXPECT_FALSE(stop->isEnabled());
 }
 
 }  // namespace

@@ -512,8 +512,8 @@ TEST(StagectlPty, ANewAddressWrittenJustBeforeTheCloseTakesEffect)
         << joined(o.lines);
 }
 
-// ---- Ctrl-C: no frame leaves after it, the program ends with 130 and the
-// profile is still written.
+// ---- Ctrl-C: the run stops after the move on the line, nothing leaves after
+// it, the program ends with 130 and the profile is still written.
 
 TEST(StagectlInterrupt, CtrlCDuringARunStopsSendingAndExitsWith130)
 {
@@ -549,6 +549,7 @@ TEST(StagectlInterrupt, CtrlCDuringARunStopsSendingAndExitsWith130)
     EXPECT_EQ(p.exitCode(), 130);
     out += p.readAllStandardOutput();
     EXPECT_FALSE(out.contains("方案执行完毕")) << out.toStdString();
+    EXPECT_TRUE(out.contains("message: 运行已停止：已完成1步，共40步。")) << out.toStdString();
     EXPECT_TRUE(QFile::exists(profile));
 
     // What reached the line is exactly what was printed before the interrupt.
