@@ -213,7 +213,7 @@
     </message>
     <message>
         <source>自动顺序</source>
-        <translation>Auto sequence</translation>
+        <translation>Auto order</translation>
     </message>
     <message>
         <source>地址:</source>
@@ -249,7 +249,7 @@
     </message>
     <message>
         <source>添加方案</source>
-        <translation>Add step</translation>
+        <translation>Add</translation>
     </message>
     <message>
         <source>运行方案</source>
@@ -257,7 +257,7 @@
     </message>
     <message>
         <source>删减方案</source>
-        <translation>Delete step</translation>
+        <translation>Delete</translation>
     </message>
     <message>
         <source>清空方案</source>

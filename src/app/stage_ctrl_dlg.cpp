@@ -455,7 +455,14 @@ void CStageCtrlDlg::contextMenuEvent(QContextMenuEvent* e)
 
 void CStageCtrlDlg::setLanguage(Language l)
 {
+    // A log that holds only the start-up hints shows them in the new language;
+    // anything written since stays as it was written.
+    const bool onlyHints = core_->log.text() == ActivityLog::helpText();
     useLanguage(l);
+    if (onlyHints) {
+        core_->log.writeHelp();
+        core_->log.show();
+    }
     rememberLanguage(profile_, l);
     installQtTranslations(*QCoreApplication::instance());
     retranslate(this);
