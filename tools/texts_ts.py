@@ -38,17 +38,42 @@ def unescape(body):
     return "".join(out)
 
 
+def strip_comments(code):
+    """Comments hold no texts; a literal may hold //."""
+    return re.sub(LITERAL + r"|//[^\n]*", lambda m: m.group(0) if m.group(0)[0] == '"' else "", code)
+
+
 def sources():
     found = []
     for path in sorted(ROOT.glob("src/**/*")):
         if path.suffix not in (".h", ".cpp"):
             continue
         code = path.read_text(encoding="utf-8")
-        code = re.sub(r"(?m)^\s*//.*$", "", code)  # comments hold no texts
+        code = strip_comments(code)
         for m in MARK.finditer(code):
             text = "".join(unescape(p[1:-1]) for p in re.findall(LITERAL, m.group(1)))
             if text not in found:
                 found.append(text)
+    return found
+
+
+# Chinese literals the code shows as they are: each language's own name.
+UNTRANSLATED = {"中文"}
+CHINESE = re.compile(r"[\u3000-\u9fff\uff00-\uffef]")
+
+
+def unmarked():
+    """Chinese literals in src/ outside KVT_TR: texts that would stay Chinese."""
+    found = []
+    for path in sorted(ROOT.glob("src/**/*")):
+        if path.suffix not in (".h", ".cpp"):
+            continue
+        code = strip_comments(path.read_text(encoding="utf-8"))
+        code = MARK.sub("", code)
+        for m in re.finditer(LITERAL, code):
+            text = unescape(m.group(0)[1:-1])
+            if CHINESE.search(text) and text not in UNTRANSLATED:
+                found.append(f"{path.relative_to(ROOT)}: {m.group(0)}")
     return found
 
 
@@ -93,10 +118,13 @@ def main():
         missing = [s for s in texts if s not in done]
         for s in missing:
             print(f"no English for: {s!r}")
+        loose = unmarked()
+        for s in loose:
+            print(f"Chinese text not marked KVT_TR: {s}")
         current = TS.read_text(encoding="utf-8") if TS.exists() else ""
         if current != wanted and not missing:
             print(f"{TS.relative_to(ROOT)} is out of step with the sources: run tools/texts_ts.py")
-        return 1 if missing or current != wanted else 0
+        return 1 if missing or loose or current != wanted else 0
     TS.parent.mkdir(exist_ok=True)
     TS.write_text(wanted, encoding="utf-8")
     print(f"{len(texts)} texts, {sum(s in done for s in texts)} translated")

@@ -761,5 +761,9 @@ then log out and log in again.</translation>
         <source>断开连接</source>
         <translation>Disconnect</translation>
     </message>
+    <message>
+        <source>文本文档</source>
+        <translation>Text document</translation>
+    </message>
 </context>
 </TS>

@@ -467,6 +467,11 @@ void CStageCtrlDlg::setLanguage(Language l)
     installQtTranslations(*QCoreApplication::instance());
     retranslate(this);
     aboutAction_->setText(u(text(TxtAboutMenu).c_str()));
+#ifdef Q_OS_WIN
+    if (HMENU menu = GetSystemMenu(reinterpret_cast<HWND>(winId()), FALSE))
+        ModifyMenuW(menu, 16, MF_BYCOMMAND | MF_STRING, 16,
+                    reinterpret_cast<LPCWSTR>(aboutAction_->text().utf16()));
+#endif
     languageAction(l)->setChecked(true);
 }
 
