@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   cmake make g++ ccache pkg-config
   qt6-base-dev qt6-serialport-dev libgl-dev qt6-translations-l10n
+  qt6-tools-dev qt6-l10n-tools python3
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   fonts-wqy-microhei

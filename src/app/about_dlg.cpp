@@ -5,17 +5,16 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "app/language.h"
 #include "panel/texts.h"
 
 namespace kvt {
 
-static const char* const kVersionText = KVT_VERSION " 版";
-static const char* const kAboutLine2 = "电动位移台控制面板";
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
 {
     const QString product = QString::fromUtf8(kProductName);
-    setWindowTitle(QStringLiteral("关于 ") + product);
+    setWindowTitle(ui(KVT_TR("关于 %1")).arg(product));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     QFont f(QStringList{QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei"),
                         QStringLiteral("Noto Sans CJK SC")},
@@ -24,10 +23,10 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
 
     auto* icon = new QLabel;
     icon->setPixmap(QIcon(QStringLiteral(":/stagectrl_icon.png")).pixmap(32, 32));
-    auto* name = new QLabel(product + QLatin1Char(' ') + QString::fromUtf8(kVersionText));
+    auto* name = new QLabel(product + QLatin1Char(' ') + ui(KVT_TR("%1 版")).arg(QStringLiteral(KVT_VERSION)));
     name->setObjectName(QStringLiteral("versionLine"));
-    auto* line2 = new QLabel(QString::fromUtf8(kAboutLine2));
-    auto* ok = new QPushButton(QStringLiteral("确定"));
+    auto* line2 = new QLabel(ui(KVT_TR("电动位移台控制面板")));
+    auto* ok = new QPushButton(ui(KVT_TR("确定")));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 

@@ -3,6 +3,9 @@
 #include <QCommandLineParser>
 #include <QIcon>
 
+#include <cstdio>
+
+#include "app/language.h"
 #include "app/qt_translations.h"
 #include "app/stage_ctrl_dlg.h"
 
@@ -21,9 +24,22 @@ public:
                                       QStringLiteral("Extra serial port NAME to list (repeatable)."),
                                       QStringLiteral("NAME"));
         parser.addOption(portOption);
+        QCommandLineOption langOption(QStringLiteral("lang"),
+                                      QStringLiteral("Interface language for this run: zh or en "
+                                                     "(default: the one last chosen in the window, else zh)."),
+                                      QStringLiteral("LANG"));
+        parser.addOption(langOption);
         parser.process(*this);
 
         CStageCtrlDlg::Options options;
+        if (parser.isSet(langOption)) {
+            options.language = languageFromName(parser.value(langOption).toStdString());
+            if (!options.language) {
+                fprintf(stderr, "stagectrl: --lang takes zh or en, not %s\n",
+                        qPrintable(parser.value(langOption)));
+                return 2;
+            }
+        }
         for (const QString& p : parser.values(portOption)) options.extraPorts.push_back(p.toStdString());
         CStageCtrlDlg dlg(options);
         dlg.exec();

@@ -1,5 +1,7 @@
 #include "app/new_type_dlg.h"
 
+#include "app/ui_texts.h"
+
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -13,7 +15,7 @@ namespace kvt {
 
 CNewTypeDlg::CNewTypeDlg(CustomStage& logic, QWidget* parent) : QDialog(parent), logic_(logic)
 {
-    setWindowTitle(QStringLiteral("自定义平台"));
+    setSourcedTitle(this, KVT_TR("自定义平台"));
     buildWidgets();
     logic_.setView(&view_);
 }
@@ -27,44 +29,44 @@ void CNewTypeDlg::buildWidgets()
                 [this, ctl] { view_.forward([&] { logic_.onCommand(ctl); }); });
         return e;
     };
-    auto label = [this](int ctl, const QString& text) {
-        auto* l = new QLabel(text);
+    auto label = [this](int ctl, const char* text) {
+        auto* l = sourced(new QLabel, text);
         view_.bind(ctl, l);
         return l;
     };
 
-    auto* kindBox = new QGroupBox(QStringLiteral("平台选择"));
+    auto* kindBox = sourced(new QGroupBox, KVT_TR("平台选择"));
     auto* kindRow = new QHBoxLayout(kindBox);
     auto* kindList = new QComboBox;
     view_.bind(CustomKindList, kindList);
     connect(kindList, &QComboBox::activated, this,
             [this] { view_.forward([&] { logic_.onCommand(CustomKindList); }); });
-    kindRow->addWidget(new QLabel(QStringLiteral("类型:")));
+    kindRow->addWidget(sourced(new QLabel, KVT_TR("类型:")));
     kindRow->addWidget(kindList, 1);
 
-    auto* paramBox = new QGroupBox(QStringLiteral("参数设置"));
+    auto* paramBox = sourced(new QGroupBox, KVT_TR("参数设置"));
     auto* params = new QGridLayout(paramBox);
-    params->addWidget(new QLabel(QStringLiteral("步距角:")), 0, 0);
+    params->addWidget(sourced(new QLabel, KVT_TR("步距角:")), 0, 0);
     params->addWidget(edit(CustomStepAngleEdit), 0, 1);
-    params->addWidget(new QLabel(QStringLiteral("丝杠导程:")), 1, 0);
+    params->addWidget(sourced(new QLabel, KVT_TR("丝杠导程:")), 1, 0);
     params->addWidget(edit(CustomLeadEdit), 1, 1);
     params->addWidget(new QLabel(QStringLiteral("mm")), 1, 2);
-    params->addWidget(new QLabel(QStringLiteral("细分数:")), 2, 0);
+    params->addWidget(sourced(new QLabel, KVT_TR("细分数:")), 2, 0);
     auto* microsteps = new QLineEdit;
     microsteps->setEnabled(false);
     view_.bind(CustomMicrostepsEdit, microsteps);
     params->addWidget(microsteps, 2, 1);
-    params->addWidget(new QLabel(QStringLiteral("传动比:")), 3, 0);
+    params->addWidget(sourced(new QLabel, KVT_TR("传动比:")), 3, 0);
     params->addWidget(edit(CustomGearRatioEdit), 3, 1);
 
-    auto* formulaBox = new QGroupBox(QStringLiteral("计算公式"));
+    auto* formulaBox = sourced(new QGroupBox, KVT_TR("计算公式"));
     auto* formula = new QGridLayout(formulaBox);
-    auto* formulaText = label(CustomFormulaLabel, QString());
+    auto* formulaText = label(CustomFormulaLabel, "");
     formulaText->setWordWrap(true);
     formula->addWidget(formulaText, 0, 0, 1, 2);
-    formula->addWidget(label(CustomStepValueLabel, QStringLiteral("单步位移:")), 1, 0);
+    formula->addWidget(label(CustomStepValueLabel, KVT_TR("单步位移:")), 1, 0);
     formula->addWidget(edit(CustomStepValueEdit), 1, 1);
-    formula->addWidget(new QLabel(QStringLiteral("单位:")), 2, 0);
+    formula->addWidget(sourced(new QLabel, KVT_TR("单位:")), 2, 0);
     formula->addWidget(edit(CustomUnitEdit), 2, 1);
 
     auto* okButton = new QPushButton(QStringLiteral("OK"));

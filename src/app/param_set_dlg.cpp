@@ -1,5 +1,7 @@
 #include "app/param_set_dlg.h"
 
+#include "app/ui_texts.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,7 +18,7 @@ namespace kvt {
 
 CParamSetDlg::CParamSetDlg(ParamSetDialog& logic, QWidget* parent) : QDialog(parent), logic_(logic)
 {
-    setWindowTitle(QStringLiteral("设置"));
+    setSourcedTitle(this, KVT_TR("设置"));
     buildWidgets();
     logic_.setView(&view_);
 }
@@ -31,75 +33,75 @@ void CParamSetDlg::buildWidgets()
                     [this, ctl] { view_.forward([&] { logic_.onCommand(ctl); }); });
         return c;
     };
-    auto check = [this](int ctl, const QString& text) {
-        auto* b = new QCheckBox(text);
+    auto check = [this](int ctl, const char* text) {
+        auto* b = sourced(new QCheckBox, text);
         view_.bind(ctl, b);
         return b;
     };
-    auto button = [this](int ctl, const QString& text) {
-        auto* b = new QPushButton(text);
+    auto button = [this](int ctl, const char* text) {
+        auto* b = sourced(new QPushButton, text);
         view_.bind(ctl, b);
         connect(b, &QPushButton::clicked, this,
                 [this, ctl] { view_.forward([&] { logic_.onCommand(ctl); }); });
         return b;
     };
 
-    auto* motionBox = new QGroupBox(QStringLiteral("移动参数"));
+    auto* motionBox = sourced(new QGroupBox, KVT_TR("移动参数"));
     auto* motion = new QGridLayout(motionBox);
     auto* stepFactor = new QLineEdit;
     view_.bind(ParamStepFactorEdit, stepFactor);
-    motion->addWidget(new QLabel(QStringLiteral("启动爬坡率:")), 0, 0);
+    motion->addWidget(sourced(new QLabel, KVT_TR("启动爬坡率:")), 0, 0);
     motion->addWidget(stepFactor, 0, 1);
     motion->addWidget(new QLabel(QStringLiteral("(1-255)")), 0, 2);
-    motion->addWidget(new QLabel(QStringLiteral("单步精度:")), 1, 0);
+    motion->addWidget(sourced(new QLabel, KVT_TR("单步精度:")), 1, 0);
     motion->addWidget(list(ParamMicrostepList, true), 1, 1);
     auto* microsteps = new QLineEdit;
     microsteps->setReadOnly(true);
     view_.bind(ParamMicrostepsEdit, microsteps);
-    motion->addWidget(new QLabel(QStringLiteral("精度细分:")), 2, 0);
+    motion->addWidget(sourced(new QLabel, KVT_TR("精度细分:")), 2, 0);
     motion->addWidget(microsteps, 2, 1);
-    motion->addWidget(new QLabel(QStringLiteral("启动速度:")), 3, 0);
+    motion->addWidget(sourced(new QLabel, KVT_TR("启动速度:")), 3, 0);
     motion->addWidget(list(ParamStartSpeedList, true), 3, 1);
-    motion->addWidget(new QLabel(QStringLiteral("按键速度:")), 4, 0);
+    motion->addWidget(sourced(new QLabel, KVT_TR("按键速度:")), 4, 0);
     motion->addWidget(list(ParamKeySpeedList, true), 4, 1);
 
-    auto* deviceBox = new QGroupBox(QStringLiteral("设备参数"));
+    auto* deviceBox = sourced(new QGroupBox, KVT_TR("设备参数"));
     auto* device = new QGridLayout(deviceBox);
-    device->addWidget(new QLabel(QStringLiteral("设备地址:")), 0, 0);
+    device->addWidget(sourced(new QLabel, KVT_TR("设备地址:")), 0, 0);
     device->addWidget(list(ParamAddressList, false), 0, 1);
-    device->addWidget(new QLabel(QStringLiteral("衰减方式:")), 1, 0);
+    device->addWidget(sourced(new QLabel, KVT_TR("衰减方式:")), 1, 0);
     device->addWidget(list(ParamDecayList, false), 1, 1);
-    device->addWidget(new QLabel(QStringLiteral("返回参数:")), 2, 0);
-    device->addWidget(check(ParamReturnCheck, QString()), 2, 1);
-    device->addWidget(new QLabel(QStringLiteral("光栅尺:")), 3, 0);
+    device->addWidget(sourced(new QLabel, KVT_TR("返回参数:")), 2, 0);
+    device->addWidget(check(ParamReturnCheck, ""), 2, 1);
+    device->addWidget(sourced(new QLabel, KVT_TR("光栅尺:")), 3, 0);
 
-    auto* inputBox = new QGroupBox(QStringLiteral("输入控制功能"));
+    auto* inputBox = sourced(new QGroupBox, KVT_TR("输入控制功能"));
     auto* input = new QVBoxLayout(inputBox);
-    input->addWidget(check(ParamControlInputCheck, QStringLiteral("允许控制输入")));
-    input->addWidget(new QLabel(QStringLiteral("输入功能选择:")));
+    input->addWidget(check(ParamControlInputCheck, KVT_TR("允许控制输入")));
+    input->addWidget(sourced(new QLabel, KVT_TR("输入功能选择:")));
     auto* radios = new QButtonGroup(this);
-    const std::pair<int, const char*> radioTexts[] = {{ParamInputRadio0, "返回开关消息"},
-                                                      {ParamInputRadio1, "R方向停止"},
-                                                      {ParamInputRadio2, "L方向停止"},
-                                                      {ParamInputRadio3, "执行G命令"}};
+    const std::pair<int, const char*> radioTexts[] = {{ParamInputRadio0, KVT_TR("返回开关消息")},
+                                                      {ParamInputRadio1, KVT_TR("R方向停止")},
+                                                      {ParamInputRadio2, KVT_TR("L方向停止")},
+                                                      {ParamInputRadio3, KVT_TR("执行G命令")}};
     for (const auto& [ctl, t] : radioTexts) {
-        auto* r = new QRadioButton(QString::fromUtf8(t));
+        auto* r = sourced(new QRadioButton, t);
         view_.bind(ctl, r);
         radios->addButton(r);
         input->addWidget(r);
     }
 
-    auto* pulseBox = new QGroupBox(QStringLiteral("定时脉冲输出"));
+    auto* pulseBox = sourced(new QGroupBox, KVT_TR("定时脉冲输出"));
     auto* pulse = new QVBoxLayout(pulseBox);
-    pulse->addWidget(check(ParamPulseOutputCheck, QStringLiteral("允许脉冲输出")));
+    pulse->addWidget(check(ParamPulseOutputCheck, KVT_TR("允许脉冲输出")));
 
-    auto* okButton = button(IdOk, QStringLiteral("保存"));
+    auto* okButton = button(IdOk, KVT_TR("保存"));
     okButton->setDefault(true);
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(button(ParamDefaultsButton, QStringLiteral("默认设置")));
+    buttons->addWidget(button(ParamDefaultsButton, KVT_TR("默认设置")));
     buttons->addStretch();
     buttons->addWidget(okButton);
-    buttons->addWidget(button(IdCancel, QStringLiteral("退出")));
+    buttons->addWidget(button(IdCancel, KVT_TR("退出")));
 
     auto* grid = new QGridLayout;
     grid->addWidget(motionBox, 0, 0);

@@ -1,5 +1,7 @@
 #include "app/pulse_dlg.h"
 
+#include "app/ui_texts.h"
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,7 +13,7 @@ namespace kvt {
 
 CPulseDlg::CPulseDlg(PulseSetDialog& logic, QWidget* parent) : QDialog(parent), logic_(logic)
 {
-    setWindowTitle(QStringLiteral("脉冲设置"));
+    setSourcedTitle(this, KVT_TR("脉冲设置"));
     buildWidgets();
     logic_.setView(&view_);
 }
@@ -23,8 +25,8 @@ void CPulseDlg::buildWidgets()
         view_.bind(ctl, e);
         return e;
     };
-    auto button = [this](int ctl, const QString& text) {
-        auto* b = new QPushButton(text);
+    auto button = [this](int ctl, const char* text) {
+        auto* b = sourced(new QPushButton, text);
         view_.bind(ctl, b);
         connect(b, &QPushButton::clicked, this,
                 [this, ctl] { view_.forward([&] { logic_.onCommand(ctl); }); });
@@ -32,21 +34,21 @@ void CPulseDlg::buildWidgets()
     };
 
     auto* fields = new QGridLayout;
-    fields->addWidget(new QLabel(QStringLiteral("高电平")), 0, 0);
+    fields->addWidget(sourced(new QLabel, KVT_TR("高电平")), 0, 0);
     fields->addWidget(edit(PulseHighEdit), 0, 1);
     fields->addWidget(new QLabel(QStringLiteral("ms")), 0, 2);
-    fields->addWidget(new QLabel(QStringLiteral("低电平")), 1, 0);
+    fields->addWidget(sourced(new QLabel, KVT_TR("低电平")), 1, 0);
     fields->addWidget(edit(PulseLowEdit), 1, 1);
     fields->addWidget(new QLabel(QStringLiteral("ms")), 1, 2);
-    fields->addWidget(new QLabel(QStringLiteral("脉冲次数")), 2, 0);
+    fields->addWidget(sourced(new QLabel, KVT_TR("脉冲次数")), 2, 0);
     fields->addWidget(edit(PulseCountEdit), 2, 1);
 
-    auto* start = button(PulseStartButton, QStringLiteral("输出脉冲"));
+    auto* start = button(PulseStartButton, KVT_TR("输出脉冲"));
     start->setDefault(true);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(start);
-    buttons->addWidget(button(PulseDefaultsButton, QStringLiteral("默认设置")));
-    buttons->addWidget(button(IdCancel, QStringLiteral("退出")));
+    buttons->addWidget(button(PulseDefaultsButton, KVT_TR("默认设置")));
+    buttons->addWidget(button(IdCancel, KVT_TR("退出")));
 
     auto* top = new QVBoxLayout(this);
     top->addLayout(fields);

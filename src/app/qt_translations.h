@@ -4,6 +4,7 @@ class QCoreApplication;
 
 namespace kvt {
 
+// Follows currentLanguage(); called again after the language changes.
 void installQtTranslations(QCoreApplication& app);
 
 }  // namespace kvt

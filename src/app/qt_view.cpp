@@ -1,5 +1,7 @@
 #include "app/qt_view.h"
 
+#include "app/ui_texts.h"
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QFileDialog>
@@ -57,8 +59,10 @@ void QtView::setText(int ctl, const std::string& t)
         e->setPlainText(toWidgetText(t.data(), t.size()));
         e->document()->setModified(false);
     } else if (auto* l = qobject_cast<QLabel*>(w)) {
+        dropSource(l);
         l->setText(qs(t));
     } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+        dropSource(b);
         b->setText(qs(t));
     } else if (auto* c = qobject_cast<QComboBox*>(w)) {
         c->setCurrentText(qs(t));

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "app/ui_texts.h"
 #include "panel/texts.h"
 
 namespace kvt {
@@ -20,8 +21,8 @@ CScanWaitDlg::CScanWaitDlg(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::Fra
     outer->addWidget(frame);
     auto* box = new QVBoxLayout(frame);
     box->setContentsMargins(24, 16, 24, 16);
-    box->addWidget(new QLabel(QString::fromUtf8(kScanWaitTitle)), 0, Qt::AlignCenter);
-    box->addWidget(new QLabel(QString::fromUtf8(kScanWaitHint)), 0, Qt::AlignCenter);
+    box->addWidget(sourced(new QLabel, kScanWaitTitle.source), 0, Qt::AlignCenter);
+    box->addWidget(sourced(new QLabel, kScanWaitHint.source), 0, Qt::AlignCenter);
     setFixedSize(240, 90);
 }
 

@@ -1,6 +1,7 @@
 #include "app/stage_ctrl_dlg.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -28,6 +29,8 @@
 #include "app/new_type_dlg.h"
 #include "app/param_set_dlg.h"
 #include "app/pulse_dlg.h"
+#include "app/qt_translations.h"
+#include "app/ui_texts.h"
 #include "panel/window_width.h"
 #include "stage/stage_types.h"
 
@@ -76,6 +79,8 @@ CStageCtrlDlg::CStageCtrlDlg(const Options& options, QWidget* parent)
     : QDialog(parent), profile_(options.profilePath)
 {
     initArtwork();
+    useLanguage(options.language.value_or(rememberedLanguage(profile_)));
+    installQtTranslations(*QCoreApplication::instance());
     setWindowTitle(u(kProductName));
     // Caption, system menu, minimize box, no resizing, own taskbar button.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -155,8 +160,8 @@ void CStageCtrlDlg::wire(int ctl, QWidget* w)
 
 void CStageCtrlDlg::buildWindow()
 {
-    auto label = [](const char* t) { return new QLabel(u(t)); };
-    auto button = [](const char* t) { return new QPushButton(u(t)); };
+    auto label = [](const char* t) { return sourced(new QLabel, t); };
+    auto button = [](const char* t) { return sourced(new QPushButton, t); };
     auto edit = [] {
         auto* e = new QLineEdit;
         e->setMinimumWidth(40);
@@ -181,53 +186,53 @@ void CStageCtrlDlg::buildWindow()
     picture->setFixedSize(244, 80);
     left->addWidget(picture);
 
-    auto* modeBox = new QGroupBox(u("顺序或同步运行选择"));
+    auto* modeBox = sourced(new QGroupBox, KVT_TR("顺序或同步运行选择"));
     auto* modeGrid = new QGridLayout(modeBox);
     modeGrid->setContentsMargins(8, 2, 8, 4);
     modeGrid->setVerticalSpacing(2);
     const struct {
         int ctl;
         const char* text;
-    } modes[] = {{SequentialRadio, "多址顺序"},
-                 {Sync2Radio, "二维同步"},
-                 {Sync3Radio, "三维同步"},
-                 {Sync4Radio, "四维同步"}};
+    } modes[] = {{SequentialRadio, KVT_TR("多址顺序")},
+                 {Sync2Radio, KVT_TR("二维同步")},
+                 {Sync3Radio, KVT_TR("三维同步")},
+                 {Sync4Radio, KVT_TR("四维同步")}};
     for (int i = 0; i < 4; ++i) {
-        auto* r = new QRadioButton(u(modes[i].text));
+        auto* r = sourced(new QRadioButton, modes[i].text);
         modeGrid->addWidget(r, i / 2, i % 2);
         wire(modes[i].ctl, r);
     }
     left->addWidget(modeBox);
 
-    auto* runBox = new QGroupBox(u("运行控制"));
+    auto* runBox = sourced(new QGroupBox, KVT_TR("运行控制"));
     auto* run = new QGridLayout(runBox);
     run->setContentsMargins(8, 2, 8, 4);
     run->setVerticalSpacing(3);
     auto* addressList = new QComboBox;
-    auto* scan = button("扫描");
+    auto* scan = button(KVT_TR("扫描"));
     auto* directionList = new QComboBox;
     auto* speedList = new QComboBox;
     auto* travel = edit();
     auto* travelUnit = label("(mm)");
-    auto* delayLabel = label("延时:");
+    auto* delayLabel = label(KVT_TR("延时:"));
     auto* delay = edit();
-    auto* autoSeq = new QCheckBox(u("自动顺序"));
+    auto* autoSeq = sourced(new QCheckBox, KVT_TR("自动顺序"));
     auto* cycles = edit();
-    run->addWidget(label("地址:"), 0, 0);
+    run->addWidget(label(KVT_TR("地址:")), 0, 0);
     run->addWidget(addressList, 0, 1, 1, 2);
     run->addWidget(scan, 0, 3);
-    run->addWidget(label("方向:"), 1, 0);
+    run->addWidget(label(KVT_TR("方向:")), 1, 0);
     run->addWidget(directionList, 1, 1, 1, 3);
-    run->addWidget(label("速度:"), 2, 0);
+    run->addWidget(label(KVT_TR("速度:")), 2, 0);
     run->addWidget(speedList, 2, 1, 1, 3);
-    run->addWidget(label("行程:"), 3, 0);
+    run->addWidget(label(KVT_TR("行程:")), 3, 0);
     run->addWidget(travel, 3, 1);
     run->addWidget(travelUnit, 3, 2);
     run->addWidget(delayLabel, 4, 0);
     run->addWidget(delay, 4, 1);
     run->addWidget(label("(ms)"), 4, 2);
     run->addWidget(autoSeq, 4, 3);
-    run->addWidget(label("循环:"), 5, 0);
+    run->addWidget(label(KVT_TR("循环:")), 5, 0);
     run->addWidget(cycles, 5, 1);
     run->addWidget(label("N"), 5, 2);
     run->setColumnStretch(1, 1);
@@ -250,10 +255,10 @@ void CStageCtrlDlg::buildWindow()
         int ctl;
         const char* text;
         int row, col, span;
-    } acts[] = {{JogButton, "点动执行", 0, 0, 3},      {StageResetButton, "平移台复位", 0, 3, 3},
-                {ApertureButton, "光阑位置", 0, 6, 3}, {AddButton, "添加方案", 1, 0, 2},
-                {RunButton, "运行方案", 1, 2, 2},      {DeleteButton, "删减方案", 1, 4, 2},
-                {ClearButton, "清空方案", 1, 6, 3}, {StopButton, "停止", 2, 0, 9}};
+    } acts[] = {{JogButton, KVT_TR("点动执行"), 0, 0, 3},      {StageResetButton, KVT_TR("平移台复位"), 0, 3, 3},
+                {ApertureButton, KVT_TR("光阑位置"), 0, 6, 3}, {AddButton, KVT_TR("添加方案"), 1, 0, 2},
+                {RunButton, KVT_TR("运行方案"), 1, 2, 2},      {DeleteButton, KVT_TR("删减方案"), 1, 4, 2},
+                {ClearButton, KVT_TR("清空方案"), 1, 6, 3},    {StopButton, KVT_TR("停止"), 2, 0, 9}};
     for (const auto& a : acts) {
         auto* b = button(a.text);
         b->setMinimumWidth(0);
@@ -262,7 +267,7 @@ void CStageCtrlDlg::buildWindow()
     }
     // Stop answers wherever the focus is, but only while it is enabled.
     auto* stop = qobject_cast<QPushButton*>(view_.widget(StopButton));
-    stop->setToolTip(u("当前这一步（同步方式：当前这一组）走完后不再发送指令 (Esc)"));
+    setSourcedTip(stop, KVT_TR("当前这一步（同步方式：当前这一组）走完后不再发送指令 (Esc)"));
     auto* stopKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     stopKey->setContext(Qt::WindowShortcut);
     connect(stopKey, &QShortcut::activated, stop, [stop] {
@@ -273,7 +278,7 @@ void CStageCtrlDlg::buildWindow()
 
     // ---- Right: port, run indication, parameters, pulse output, files.
     auto* portRow = new QHBoxLayout;
-    auto* portBox = new QGroupBox(u("COM 口选择"));
+    auto* portBox = sourced(new QGroupBox, KVT_TR("COM 口选择"));
     auto* portLine = new QHBoxLayout(portBox);
     portLine->setContentsMargins(8, 2, 8, 4);
     auto* portList = new QComboBox;
@@ -282,7 +287,7 @@ void CStageCtrlDlg::buildWindow()
     portLine->addWidget(connectButton);
     auto* widthLabel = new ClickLabel(u(kCollapsedLabel));
     widthLabel->setCursor(Qt::PointingHandCursor);
-    widthLabel->setToolTip(u("显示/隐藏记录"));
+    setSourcedTip(widthLabel, KVT_TR("显示/隐藏记录"));
     portRow->addWidget(portBox, 1);
     portRow->addWidget(widthLabel, 0, Qt::AlignBottom);
     right->addLayout(portRow);
@@ -290,22 +295,22 @@ void CStageCtrlDlg::buildWindow()
     wire(ConnectButton, connectButton);
     wire(WidthLabel, widthLabel);
 
-    auto* showBox = new QGroupBox(u("运行指示"));
+    auto* showBox = sourced(new QGroupBox, KVT_TR("运行指示"));
     auto* indicate = new QGridLayout(showBox);
     indicate->setContentsMargins(8, 2, 8, 4);
     indicate->setVerticalSpacing(3);
     auto* doneEdit = edit();
     auto* total = edit();
     auto* position = edit();
-    auto* zero = button("显示置零");
+    auto* zero = button(KVT_TR("显示置零"));
     doneEdit->setEnabled(false);
     total->setEnabled(false);
     position->setReadOnly(true);
-    indicate->addWidget(label("完成:"), 0, 0);
+    indicate->addWidget(label(KVT_TR("完成:")), 0, 0);
     indicate->addWidget(doneEdit, 0, 1);
-    indicate->addWidget(label("总数:"), 0, 2);
+    indicate->addWidget(label(KVT_TR("总数:")), 0, 2);
     indicate->addWidget(total, 0, 3);
-    indicate->addWidget(label("位置:"), 1, 0);
+    indicate->addWidget(label(KVT_TR("位置:")), 1, 0);
     indicate->addWidget(position, 1, 1, 1, 2);
     indicate->addWidget(zero, 1, 3);
     right->addWidget(showBox);
@@ -314,25 +319,25 @@ void CStageCtrlDlg::buildWindow()
     wire(PositionEdit, position);
     wire(ZeroButton, zero);
 
-    auto* paramBox = new QGroupBox(u("参数设置"));
+    auto* paramBox = sourced(new QGroupBox, KVT_TR("参数设置"));
     auto* param = new QGridLayout(paramBox);
     param->setContentsMargins(8, 2, 8, 4);
     param->setVerticalSpacing(3);
-    auto* stageLabel = label("平移台类型：");
+    auto* stageLabel = label(KVT_TR("平移台类型："));
     auto* stageList = new QComboBox;
-    auto* resLabel = new ClickLabel(u("单步精度"));
+    auto* resLabel = sourced(new ClickLabel, KVT_TR("单步精度"));
     resLabel->setCursor(Qt::PointingHandCursor);
     auto* resolution = edit();
     auto* resUnit = label("(mm)");
     auto* keySpeed = new QComboBox;
     keySpeed->setEnabled(false);
-    auto* paramButton = button("参数设置");
+    auto* paramButton = button(KVT_TR("参数设置"));
     param->addWidget(stageLabel, 0, 0);
     param->addWidget(stageList, 0, 1, 1, 2);
     param->addWidget(resLabel, 1, 0);
     param->addWidget(resolution, 1, 1);
     param->addWidget(resUnit, 1, 2);
-    param->addWidget(label("按键移动速度："), 2, 0);
+    param->addWidget(label(KVT_TR("按键移动速度：")), 2, 0);
     param->addWidget(keySpeed, 2, 1, 1, 2);
     param->addWidget(paramButton, 3, 1, 1, 2, Qt::AlignRight);
     param->setColumnStretch(1, 1);
@@ -345,10 +350,10 @@ void CStageCtrlDlg::buildWindow()
     wire(KeySpeedList, keySpeed);
     wire(ParamButton, paramButton);
 
-    auto* pulseBox = new QGroupBox(u("脉冲输出功能"));
+    auto* pulseBox = sourced(new QGroupBox, KVT_TR("脉冲输出功能"));
     auto* pulseLine = new QHBoxLayout(pulseBox);
     pulseLine->setContentsMargins(8, 2, 8, 4);
-    auto* pulse = button("脉冲输出");
+    auto* pulse = button(KVT_TR("脉冲输出"));
     pulseLine->addWidget(pulse);
     pulseLine->addStretch();
     right->addWidget(pulseBox);
@@ -357,8 +362,8 @@ void CStageCtrlDlg::buildWindow()
     right->addStretch();
     auto* files = new QGridLayout;
     files->setSpacing(3);
-    auto* save = button("保存方案");
-    auto* load = button("调入方案");
+    auto* save = button(KVT_TR("保存方案"));
+    auto* load = button(KVT_TR("调入方案"));
     auto* programName = edit();
     programName->setReadOnly(true);
     files->addWidget(save, 0, 0);
@@ -388,20 +393,20 @@ void CStageCtrlDlg::buildHidden()
     };
     hidden(DirectionMirror, new QLineEdit);
     hidden(SpeedMirror, new QLineEdit);
-    hidden(FlagsCheck, new QCheckBox(u("带光栅尺")));
-    hidden(0, new QLabel(u("步进因子：")));
+    hidden(FlagsCheck, sourced(new QCheckBox, KVT_TR("带光栅尺")));
+    hidden(0, sourced(new QLabel, KVT_TR("步进因子：")));
     hidden(StepFactorEdit, new QLineEdit);
-    hidden(0, new QLabel(u("启动速度：")));
+    hidden(0, sourced(new QLabel, KVT_TR("启动速度：")));
     hidden(StartSpeedEdit, new QLineEdit);
     hidden(KeySpeedEdit, new QLineEdit);
-    hidden(0, new QLabel(u("细分设置：")));
+    hidden(0, sourced(new QLabel, KVT_TR("细分设置：")));
     hidden(MicrostepList, new QComboBox);
-    hidden(0, new QLabel(u("设备地址：")));
+    hidden(0, sourced(new QLabel, KVT_TR("设备地址：")));
     hidden(DeviceAddressList, new QComboBox);
     auto* trace = new QPlainTextEdit;
     trace->setEnabled(false);
     hidden(TraceEdit, trace);
-    hidden(0, new QLabel(u("控制器型号:")));
+    hidden(0, sourced(new QLabel, KVT_TR("控制器型号:")));
     hidden(ModelEdit, new QLineEdit);
     hidden(EmptyFrame, new QGroupBox);
     hidden(SpinControl, new QSpinBox);
@@ -413,6 +418,15 @@ void CStageCtrlDlg::addAboutItem()
     if (item.isEmpty()) return;
     aboutAction_ = new QAction(item, this);
     connect(aboutAction_, &QAction::triggered, this, &CStageCtrlDlg::showAbout);
+    // Each language by its own name, so that either reader finds the other.
+    auto* languages = new QActionGroup(this);
+    chinese_ = new QAction(QStringLiteral("中文"), languages);
+    english_ = new QAction(QStringLiteral("English"), languages);
+    for (auto [a, l] : {std::pair{chinese_, Language::Chinese}, std::pair{english_, Language::English}}) {
+        a->setCheckable(true);
+        a->setChecked(currentLanguage() == l);
+        connect(a, &QAction::triggered, this, [this, l = l] { setLanguage(l); });
+    }
 #ifdef Q_OS_WIN
     // The window's own system menu, below a separator, as command 16.
     if (HMENU menu = GetSystemMenu(reinterpret_cast<HWND>(winId()), FALSE)) {
@@ -442,7 +456,32 @@ void CStageCtrlDlg::contextMenuEvent(QContextMenuEvent* e)
     if (!aboutAction_) return;
     QMenu menu(this);
     menu.addAction(aboutAction_);
+    menu.addSeparator();
+    menu.addAction(chinese_);
+    menu.addAction(english_);
     menu.exec(e->globalPos());
+}
+
+void CStageCtrlDlg::setLanguage(Language l)
+{
+    // A log that holds only the start-up hints shows them in the new language;
+    // anything written since stays as it was written.
+    const bool onlyHints = core_->log.text() == ActivityLog::helpText();
+    useLanguage(l);
+    if (onlyHints) {
+        core_->log.writeHelp();
+        core_->log.show();
+    }
+    rememberLanguage(profile_, l);
+    installQtTranslations(*QCoreApplication::instance());
+    retranslate(this);
+    aboutAction_->setText(u(text(TxtAboutMenu).c_str()));
+#ifdef Q_OS_WIN
+    if (HMENU menu = GetSystemMenu(reinterpret_cast<HWND>(winId()), FALSE))
+        ModifyMenuW(menu, 16, MF_BYCOMMAND | MF_STRING, 16,
+                    reinterpret_cast<LPCWSTR>(aboutAction_->text().utf16()));
+#endif
+    languageAction(l)->setChecked(true);
 }
 
 void CStageCtrlDlg::showAbout()

@@ -3,8 +3,10 @@
 // number to its widget, and forwards every event into the core.
 #include <QDialog>
 #include <memory>
+#include <optional>
 
 #include "app/ini_profile.h"
+#include "app/language.h"
 #include "app/ms_comm.h"
 #include "app/qt_clock.h"
 #include "app/qt_view.h"
@@ -24,6 +26,8 @@ public:
         QString profilePath = IniProfile::defaultPath();
         // Stands in for the serial adapter when set (tests).
         SerialPort* port = nullptr;
+        // --lang: this run's language; without it the profile's choice.
+        std::optional<Language> language;
     };
     explicit CStageCtrlDlg(const Options& options, QWidget* parent = nullptr);
     ~CStageCtrlDlg() override;
@@ -35,6 +39,9 @@ public:
     // The About item (string 101), as the system or context menu shows it.
     QAction* aboutAction() const { return aboutAction_; }
     void showAbout();
+    // The context menu's language items: every text at once, remembered.
+    void setLanguage(Language l);
+    QAction* languageAction(Language l) const { return l == Language::English ? english_ : chinese_; }
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -61,6 +68,8 @@ private:
     std::unique_ptr<StageCtrl> core_;
     CScanWaitDlg scanWait_{this};
     QAction* aboutAction_ = nullptr;
+    QAction* chinese_ = nullptr;
+    QAction* english_ = nullptr;
     bool destroyed_ = false;
     bool askingToClose_ = false;
 };

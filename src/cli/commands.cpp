@@ -90,7 +90,7 @@ bool Commands::shownSince(std::size_t from, const std::string& text) const
 bool Commands::press(int ctl, const char* caption)
 {
     if (!s_.view.isEnabled(ctl)) {
-        fail(std::string(caption) + " is not available now");
+        fail(tr(caption) + " is not available now");
         return false;
     }
     s_.c.onCommand(ctl);
@@ -240,7 +240,7 @@ bool Commands::answerCustomDialog()
 
 int Commands::scan()
 {
-    if (!connect() || !press(ScanButton, "扫描")) return 1;
+    if (!connect() || !press(ScanButton, KVT_TR("扫描"))) return 1;
     const std::size_t from = s_.view.messages.size();
     if (!wait([&] { return s_.c.link.activeOperation != Operation::Scanning; })) return 1;
     const std::string found = text(TxtScanFound);
@@ -284,7 +284,7 @@ int Commands::jog()
     if (o_.cycles && !type(CyclesEdit, *o_.cycles, "the cycles")) return 1;
     if (o_.delay && !type(DelayEdit, *o_.delay, "the delay")) return 1;
     const std::size_t from = s_.view.messages.size();
-    if (!press(JogButton, "点动执行")) return 1;
+    if (!press(JogButton, KVT_TR("点动执行"))) return 1;
     if (!s_.c.engine.running()) return 1;  // refused: its box says why
     if (!wait([&] { return !s_.c.engine.running(); })) return 1;
     return shownSince(from, text(TxtRunDone)) || shownSince(from, text(TxtSyncRunDone)) ? 0 : 1;
@@ -297,11 +297,11 @@ int Commands::runProgram()
     for (int r : kModeRadios) s_.view.setChecked(r, r == radio);
     if (!press(radio, "the run mode")) return 1;
     s_.view.file = o_.file;
-    if (!press(LoadButton, "调入方案")) return 1;
+    if (!press(LoadButton, KVT_TR("调入方案"))) return 1;
     if (s_.c.program.empty()) return 1;  // not loaded: its box says why
     if (o_.cycles && !type(CyclesEdit, *o_.cycles, "the cycles")) return 1;
     const std::size_t from = s_.view.messages.size();
-    if (!press(RunButton, "运行方案")) return 1;
+    if (!press(RunButton, KVT_TR("运行方案"))) return 1;
     if (!s_.c.engine.running()) return 1;
     if (!wait([&] { return !s_.c.engine.running(); })) return 1;
     return shownSince(from, text(TxtRunDone)) || shownSince(from, text(TxtSyncRunDone)) ? 0 : 1;
@@ -311,7 +311,7 @@ int Commands::write()
 {
     if (!connect() || !select()) return 1;
     const std::size_t from = s_.view.messages.size();
-    if (!press(ParamButton, "参数设置")) return 1;
+    if (!press(ParamButton, KVT_TR("参数设置"))) return 1;
     if (s_.c.link.activeOperation != Operation::WritingParameters) return 1;
     if (!wait([&] { return s_.c.link.activeOperation != Operation::WritingParameters; })) return 1;
     return shownSince(from, text(TxtWriteDone)) ? 0 : 1;
@@ -322,7 +322,7 @@ int Commands::pulse()
     if (!connect() || !select()) return 1;
     pulseStarted_ = false;
     const int before = repliesOf_[LetterPulseCount];
-    if (!press(PulseButton, "脉冲输出")) return 1;
+    if (!press(PulseButton, KVT_TR("脉冲输出"))) return 1;
     if (!pulseStarted_) return 1;
     return wait([&] { return repliesOf_[LetterPulseCount] > before; }) ? 0 : 1;
 }
@@ -331,9 +331,9 @@ int Commands::aperture()
 {
     if (!connect() || !select()) return 1;
     const int before = framesOf_[LetterAperture];
-    if (!press(ApertureButton, "光阑位置")) return 1;
+    if (!press(ApertureButton, KVT_TR("光阑位置"))) return 1;
     if (framesOf_[LetterAperture] == before)
-        return fail("光阑位置 sent nothing: the stage type of @" + std::to_string(o_.address) +
+        return fail(tr(KVT_TR("光阑位置")) + " sent nothing: the stage type of @" + std::to_string(o_.address) +
                     " is not the motorized aperture");
     // Every request sent so far has its answer, the last one shown.
     if (!wait([&] { return repliesOf_[LetterAperture] >= framesOf_[LetterAperture]; })) return 1;

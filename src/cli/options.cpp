@@ -13,13 +13,15 @@
 namespace kvt::cli {
 
 const char* const kUsage =
-    "usage: stagectl [--port NAME] [--bus LIST] [--yes] [--verbose] [--timeout S] COMMAND [ARGS]\n"
+    "usage: stagectl [--port NAME] [--bus LIST] [--yes] [--verbose] [--timeout S]\n"
+    "                [--lang zh|en] COMMAND [ARGS]\n"
     "  --port NAME    a name from `stagectl ports`, a device path (/dev/ttyUSB0, /dev/pts/3),\n"
     "                 or sim (the built-in simulated bus; the default)\n"
     "  --bus LIST     the controllers of the built-in simulated bus, as stagesim --controllers\n"
     "  --yes          answer Yes to every question (No otherwise)\n"
     "  --verbose      also print every frame written\n"
     "  --timeout S    give up after S seconds in all (default: no limit)\n"
+    "  --lang zh|en   the language of the panel's messages (default zh)\n"
     "\n"
     "  ports                      print the port names, one a line\n"
     "  scan                       connect, scan the bus, wait for the result\n"
@@ -76,7 +78,7 @@ const std::vector<CommandForm>& commandForms()
     return forms;
 }
 
-const std::set<std::string> kGlobalWithValue = {"--port", "--bus", "--timeout", "--profile"};
+const std::set<std::string> kGlobalWithValue = {"--port", "--bus", "--timeout", "--profile", "--lang"};
 const std::set<std::string> kGlobalFlags = {"--yes", "--verbose"};
 
 struct Bad {
@@ -161,6 +163,9 @@ Options parse(const std::vector<std::string>& args)
                 if (!parseDouble(v, s) || s <= 0 || s > 1e6)
                     throw Bad{2, "--timeout must be a number of seconds above 0, not '" + v + "'"};
                 o.timeoutS = s;
+            } else if (a == "--lang") {
+                if (v != "zh" && v != "en") throw Bad{2, "--lang takes zh or en, not '" + v + "'"};
+                o.language = v;
             } else {
                 o.profilePath = v;
             }

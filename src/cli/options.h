@@ -21,6 +21,7 @@ struct Options {
     bool verbose = false;
     std::optional<double> timeoutS;
     std::string profilePath;  // empty: the window's profile file
+    std::string language = "zh";  // --lang: the panel's messages, zh or en
 
     Command command = Command::Ports;
     int address = 0;  // ADDR, 1..15

@@ -12,6 +12,7 @@
 #include <iostream>
 
 #include "app/ini_profile.h"
+#include "app/language.h"
 #include "app/ms_comm.h"
 #include "app/qt_clock.h"
 #include "app/sim_bus_port.h"
@@ -94,6 +95,8 @@ int main(int argc, char** argv)
 
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("StageCtrl"));
+    // Scripts read the output: only --lang changes it, never the window's choice.
+    useLanguage(languageFromName(o.language).value_or(Language::Chinese));
 
     CMSComm comm;
     if (o.command == cli::Command::Ports) {

@@ -70,13 +70,18 @@ void ActivityLog::takeTyped(const std::string& text)
     replaced_ = false;  // the control already shows it
 }
 
-void ActivityLog::writeHelp()
+std::string ActivityLog::helpText()
 {
     std::string help = kvt::text(TxtHelp1);
     for (int i = 0; i < 10; ++i) help += "\r\n";
     help += kvt::text(TxtHelp2);
     help += "\r\n";
-    replace(help, 0);
+    return help;
+}
+
+void ActivityLog::writeHelp()
+{
+    replace(helpText(), 0);
 }
 
 void ActivityLog::show()

@@ -36,6 +36,8 @@ public:
     void takeTyped(const std::string& text);
     // The operating hints, written once at the end of start-up.
     void writeHelp();
+    // The hints as writeHelp writes them in the current language.
+    static std::string helpText();
     // Brings control 1003 up to date: a replaced text (or one the operator
     // typed over) is set whole, appended lines are appended.
     void show();

@@ -33,11 +33,11 @@ std::int32_t signedPulses(const std::array<std::uint8_t, 4>& b)
 }
 
 // What makes a step impossible to send, or null for a sound step.
-const char* stepFault(const ProgramStep& s)
+const Text* stepFault(const ProgramStep& s)
 {
-    if (!validAddress(s.address)) return kStepBadAddress;
-    if (s.direction > 1) return kStepBadDirection;
-    if (s.speedIndex < 1 || s.speedIndex > SpeedTable::kMaxIndex) return kStepBadSpeed;
+    if (!validAddress(s.address)) return &kStepBadAddress;
+    if (s.direction > 1) return &kStepBadDirection;
+    if (s.speedIndex < 1 || s.speedIndex > SpeedTable::kMaxIndex) return &kStepBadSpeed;
     return nullptr;
 }
 
@@ -75,8 +75,8 @@ bool Engine::checkProgram()
 {
     const auto& steps = c_.program.steps();
     for (std::size_t i = 0; i < steps.size(); ++i) {
-        if (const char* bad = stepFault(steps[i])) {
-            c_.message(fill(bad, stepNumber(i)));
+        if (const Text* bad = stepFault(steps[i])) {
+            c_.message(fill(*bad, stepNumber(i)));
             return false;
         }
     }
@@ -178,8 +178,8 @@ const ProgramStep* Engine::stepToSend()
     if (i >= totalSteps()) return nullptr;
     const ProgramStep& s = runStep(i);
     // Only a program changed during the run gets here; the run start checks the rest.
-    if (const char* bad = stepFault(s)) {
-        abortRun(fill(bad, stepNumber(i)));
+    if (const Text* bad = stepFault(s)) {
+        abortRun(fill(*bad, stepNumber(i)));
         return nullptr;
     }
     return &s;

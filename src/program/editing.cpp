@@ -17,7 +17,7 @@ void markTrailingGroup(const MotionProgram& program, ProgramState& state)
     }
 }
 
-bool ProgramEditing::refusedWhileRunning(const char* why)
+bool ProgramEditing::refusedWhileRunning(const std::string& why)
 {
     // A running program reads its steps until the run ends.
     if (!c_.engine.running()) return false;

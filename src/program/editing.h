@@ -24,7 +24,7 @@ public:
     // The four buttons that need a program: run, clear, delete, save.
 
 private:
-    bool refusedWhileRunning(const char* why);
+    bool refusedWhileRunning(const std::string& why);
     void showRunMode(RunMode m);
 
     StageCtrl& c_;

@@ -7,6 +7,7 @@
 
 #include "panel/enabling.h"
 #include "panel/stage_ctrl.h"
+#include "panel/texts.h"
 #include "program/editing.h"
 
 namespace kvt {
@@ -16,7 +17,7 @@ FileChoice programFileChoice(RunMode m, bool save)
     const std::string ext = fileExtension(m);
     FileChoice c;
     c.save = save;
-    c.filter = "文本文档(*" + ext + ")|*" + ext + "||";
+    c.filter = tr(KVT_TR("文本文档")) + "(*" + ext + ")|*" + ext + "||";
     c.initialName = "*" + ext;
     return c;
 }

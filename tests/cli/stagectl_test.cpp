@@ -349,6 +349,37 @@ TEST(StagectlArguments, RefusedWithAClearMessage)
     }
 }
 
+// --lang en: the panel's messages in English, the reply lines, the settings
+// and the exit codes as in Chinese.
+TEST(StagectlLanguage, EnglishMessagesSameExitCodes)
+{
+    QTemporaryDir dir;
+    const std::string profile = dir.filePath("p.ini").toStdString();
+    const Outcome zh = stagectl({"--profile", profile, "info", "1"});
+    const Outcome en = stagectl({"--profile", profile, "--lang", "en", "info", "1"});
+    EXPECT_EQ(zh.code, 0) << zh.err;
+    EXPECT_EQ(en.code, 0) << en.err;
+    ASSERT_EQ(en.lines.size(), zh.lines.size()) << joined(en.lines);
+    for (std::size_t i = 0; i < en.lines.size(); ++i) {
+        if (zh.lines[i].rfind("message: ", 0) == 0) continue;
+        EXPECT_EQ(en.lines[i], zh.lines[i]) << "only the messages change";
+    }
+    EXPECT_NE(joined(en.lines).find("message: Controller KVT-7310,Ver01 connected\n"), std::string::npos)
+        << joined(en.lines);
+    EXPECT_NE(joined(zh.lines).find("message: 控制器KVT-7310,Ver01连接成功\n"), std::string::npos);
+
+    // No controller at @9: the same failure, said in English.
+    const Outcome none = stagectl({"--profile", profile, "--lang", "en", "info", "9"});
+    EXPECT_EQ(none.code, 1);
+    EXPECT_EQ(joined(none.lines),
+              "message: The controller at this address does not answer. Please check the address "
+              "and the wiring!\n");
+
+    const Outcome bad = stagectl({"--profile", profile, "--lang", "fr", "info", "1"});
+    EXPECT_EQ(bad.code, 2);
+    EXPECT_NE(bad.err.find("--lang takes zh or en, not 'fr'"), std::string::npos) << bad.err;
+}
+
 TEST(StagectlArguments, PortsListTheSimulatedBusLastAndHelpIsNoError)
 {
     Outcome o = stagectl({"ports"});

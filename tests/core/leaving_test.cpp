@@ -57,7 +57,7 @@ TEST_F(Leaving, WorkInFlightAsksAndBothAnswersCount)
 {
     struct Case {
         Operation op;
-        const char* line;
+        std::string line;
     };
     const Case cases[] = {{Operation::RunningProgram, kAtRiskRun},
                           {Operation::Jogging, kAtRiskRun},

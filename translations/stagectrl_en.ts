@@ -1,0 +1,789 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US" sourcelanguage="zh_CN">
+<context>
+    <name>kvt</name>
+    <message>
+        <source>关于 %1</source>
+        <translation>About %1</translation>
+    </message>
+    <message>
+        <source>%1 版</source>
+        <translation>Version %1</translation>
+    </message>
+    <message>
+        <source>电动位移台控制面板</source>
+        <translation>Motorized stage control panel</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>自定义平台</source>
+        <translation>Custom stage</translation>
+    </message>
+    <message>
+        <source>平台选择</source>
+        <translation>Stage kind</translation>
+    </message>
+    <message>
+        <source>类型:</source>
+        <translation>Kind:</translation>
+    </message>
+    <message>
+        <source>参数设置</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>步距角:</source>
+        <translation>Step angle:</translation>
+    </message>
+    <message>
+        <source>丝杠导程:</source>
+        <translation>Screw lead:</translation>
+    </message>
+    <message>
+        <source>细分数:</source>
+        <translation>Microsteps:</translation>
+    </message>
+    <message>
+        <source>传动比:</source>
+        <translation>Gear ratio:</translation>
+    </message>
+    <message>
+        <source>计算公式</source>
+        <translation>Formula</translation>
+    </message>
+    <message>
+        <source>单步位移:</source>
+        <translation>Step travel:</translation>
+    </message>
+    <message>
+        <source>单位:</source>
+        <translation>Unit:</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>移动参数</source>
+        <translation>Motion</translation>
+    </message>
+    <message>
+        <source>启动爬坡率:</source>
+        <translation>Ramp rate:</translation>
+    </message>
+    <message>
+        <source>单步精度:</source>
+        <translation>Step precision:</translation>
+    </message>
+    <message>
+        <source>精度细分:</source>
+        <translation>Microsteps:</translation>
+    </message>
+    <message>
+        <source>启动速度:</source>
+        <translation>Start speed:</translation>
+    </message>
+    <message>
+        <source>按键速度:</source>
+        <translation>Key speed:</translation>
+    </message>
+    <message>
+        <source>设备参数</source>
+        <translation>Device</translation>
+    </message>
+    <message>
+        <source>设备地址:</source>
+        <translation>Address:</translation>
+    </message>
+    <message>
+        <source>衰减方式:</source>
+        <translation>Decay mode:</translation>
+    </message>
+    <message>
+        <source>返回参数:</source>
+        <translation>Report back:</translation>
+    </message>
+    <message>
+        <source>光栅尺:</source>
+        <translation>Linear scale:</translation>
+    </message>
+    <message>
+        <source>输入控制功能</source>
+        <translation>Control input</translation>
+    </message>
+    <message>
+        <source>允许控制输入</source>
+        <translation>Allow control input</translation>
+    </message>
+    <message>
+        <source>输入功能选择:</source>
+        <translation>Input function:</translation>
+    </message>
+    <message>
+        <source>返回开关消息</source>
+        <translation>Report switch</translation>
+    </message>
+    <message>
+        <source>R方向停止</source>
+        <translation>Stop direction R</translation>
+    </message>
+    <message>
+        <source>L方向停止</source>
+        <translation>Stop direction L</translation>
+    </message>
+    <message>
+        <source>执行G命令</source>
+        <translation>Run G command</translation>
+    </message>
+    <message>
+        <source>定时脉冲输出</source>
+        <translation>Timed pulse output</translation>
+    </message>
+    <message>
+        <source>允许脉冲输出</source>
+        <translation>Allow pulse output</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>默认设置</source>
+        <translation>Defaults</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>脉冲设置</source>
+        <translation>Pulse settings</translation>
+    </message>
+    <message>
+        <source>高电平</source>
+        <translation>High level</translation>
+    </message>
+    <message>
+        <source>低电平</source>
+        <translation>Low level</translation>
+    </message>
+    <message>
+        <source>脉冲次数</source>
+        <translation>Pulse count</translation>
+    </message>
+    <message>
+        <source>输出脉冲</source>
+        <translation>Output pulses</translation>
+    </message>
+    <message>
+        <source>顺序或同步运行选择</source>
+        <translation>Sequential or synchronized run</translation>
+    </message>
+    <message>
+        <source>多址顺序</source>
+        <translation>Sequential</translation>
+    </message>
+    <message>
+        <source>二维同步</source>
+        <translation>2-axis sync</translation>
+    </message>
+    <message>
+        <source>三维同步</source>
+        <translation>3-axis sync</translation>
+    </message>
+    <message>
+        <source>四维同步</source>
+        <translation>4-axis sync</translation>
+    </message>
+    <message>
+        <source>运行控制</source>
+        <translation>Run control</translation>
+    </message>
+    <message>
+        <source>扫描</source>
+        <translation>Scan</translation>
+    </message>
+    <message>
+        <source>延时:</source>
+        <translation>Delay:</translation>
+    </message>
+    <message>
+        <source>自动顺序</source>
+        <translation>Auto order</translation>
+    </message>
+    <message>
+        <source>地址:</source>
+        <translation>Address:</translation>
+    </message>
+    <message>
+        <source>方向:</source>
+        <translation>Direction:</translation>
+    </message>
+    <message>
+        <source>速度:</source>
+        <translation>Speed:</translation>
+    </message>
+    <message>
+        <source>行程:</source>
+        <translation>Travel:</translation>
+    </message>
+    <message>
+        <source>循环:</source>
+        <translation>Cycles:</translation>
+    </message>
+    <message>
+        <source>点动执行</source>
+        <translation>Jog</translation>
+    </message>
+    <message>
+        <source>平移台复位</source>
+        <translation>Reset stage</translation>
+    </message>
+    <message>
+        <source>光阑位置</source>
+        <translation>Aperture</translation>
+    </message>
+    <message>
+        <source>添加方案</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>运行方案</source>
+        <translation>Run</translation>
+    </message>
+    <message>
+        <source>删减方案</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>清空方案</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>当前这一步（同步方式：当前这一组）走完后不再发送指令 (Esc)</source>
+        <translation>Send nothing more once the current step (synchronized: the current group) has ended (Esc)</translation>
+    </message>
+    <message>
+        <source>COM 口选择</source>
+        <translation>COM port</translation>
+    </message>
+    <message>
+        <source>显示/隐藏记录</source>
+        <translation>Show/hide the log</translation>
+    </message>
+    <message>
+        <source>运行指示</source>
+        <translation>Run status</translation>
+    </message>
+    <message>
+        <source>显示置零</source>
+        <translation>Zero display</translation>
+    </message>
+    <message>
+        <source>完成:</source>
+        <translation>Done:</translation>
+    </message>
+    <message>
+        <source>总数:</source>
+        <translation>Total:</translation>
+    </message>
+    <message>
+        <source>位置:</source>
+        <translation>Position:</translation>
+    </message>
+    <message>
+        <source>平移台类型：</source>
+        <translation>Stage type:</translation>
+    </message>
+    <message>
+        <source>单步精度</source>
+        <translation>Resolution</translation>
+    </message>
+    <message>
+        <source>按键移动速度：</source>
+        <translation>Key speed:</translation>
+    </message>
+    <message>
+        <source>脉冲输出功能</source>
+        <translation>Pulse output</translation>
+    </message>
+    <message>
+        <source>脉冲输出</source>
+        <translation>Pulse output</translation>
+    </message>
+    <message>
+        <source>保存方案</source>
+        <translation>Save program</translation>
+    </message>
+    <message>
+        <source>调入方案</source>
+        <translation>Load program</translation>
+    </message>
+    <message>
+        <source>带光栅尺</source>
+        <translation>With linear scale</translation>
+    </message>
+    <message>
+        <source>步进因子：</source>
+        <translation>Step factor:</translation>
+    </message>
+    <message>
+        <source>启动速度：</source>
+        <translation>Start speed:</translation>
+    </message>
+    <message>
+        <source>细分设置：</source>
+        <translation>Microsteps:</translation>
+    </message>
+    <message>
+        <source>设备地址：</source>
+        <translation>Address:</translation>
+    </message>
+    <message>
+        <source>控制器型号:</source>
+        <translation>Controller model:</translation>
+    </message>
+    <message>
+        <source>关于 %1(&amp;A)...</source>
+        <translation>About %1(&amp;A)...</translation>
+    </message>
+    <message>
+        <source>连接成功</source>
+        <translation> connected</translation>
+    </message>
+    <message>
+        <source>控制器</source>
+        <translation>Controller </translation>
+    </message>
+    <message>
+        <source>请选择正确的COM端口号!</source>
+        <translation>Please choose a valid COM port!</translation>
+    </message>
+    <message>
+        <source>写控制器参数完毕！</source>
+        <translation>Controller settings written!</translation>
+    </message>
+    <message>
+        <source>请选择维度</source>
+        <translation>Please choose the axes</translation>
+    </message>
+    <message>
+        <source>请先打开串口！</source>
+        <translation>Please open the serial port first!</translation>
+    </message>
+    <message>
+        <source>可控制@1-@F任意地址的多个控制器顺序运行！</source>
+        <translation>Runs several controllers at any addresses @1-@F one after another!</translation>
+    </message>
+    <message>
+        <source>可使地址分别为@1、@2的两维控制器组同步运行！</source>
+        <translation>Runs the two-axis group at addresses @1, @2 synchronized!</translation>
+    </message>
+    <message>
+        <source>方案执行完毕!</source>
+        <translation>Program finished!</translation>
+    </message>
+    <message>
+        <source>请选择正确的设备地址！</source>
+        <translation>Please choose a valid device address!</translation>
+    </message>
+    <message>
+        <source>请选择正确的细分数！</source>
+        <translation>Please choose a valid microstep number!</translation>
+    </message>
+    <message>
+        <source>请选择正确的步进因子！</source>
+        <translation>Please choose a valid step factor!</translation>
+    </message>
+    <message>
+        <source>请选择正确的启动速度！</source>
+        <translation>Please choose a valid start speed!</translation>
+    </message>
+    <message>
+        <source>请选择正确的默认速度！</source>
+        <translation>Please choose a valid key speed!</translation>
+    </message>
+    <message>
+        <source>两维同步时，加载的方案数量有错！</source>
+        <translation>2-axis sync: the number of loaded steps is wrong!</translation>
+    </message>
+    <message>
+        <source>三维同步时，加载的方案数量有错！</source>
+        <translation>3-axis sync: the number of loaded steps is wrong!</translation>
+    </message>
+    <message>
+        <source>四维同步时，加载的方案数量有错！</source>
+        <translation>4-axis sync: the number of loaded steps is wrong!</translation>
+    </message>
+    <message>
+        <source>没有方案</source>
+        <translation>No program</translation>
+    </message>
+    <message>
+        <source>同步运行时，各维指令间隔排放，循环应为1。
+
+整个方案编写完成后，可循环运行，循环可&gt;1。</source>
+        <translation>In a synchronized run the axes' steps alternate; cycles must be 1.
+
+Once the whole program is written, it can run in cycles (cycles &gt; 1).</translation>
+    </message>
+    <message>
+        <source>二维同步只能使用地址为@1、@2的控制器！</source>
+        <translation>2-axis sync can only use the controllers at @1, @2!</translation>
+    </message>
+    <message>
+        <source>三维同步只能使用地址为@1、@2、@3的控制器！</source>
+        <translation>3-axis sync can only use the controllers at @1, @2, @3!</translation>
+    </message>
+    <message>
+        <source>四维同步只能使用地址为@1、@2、@3、@4的控制器！</source>
+        <translation>4-axis sync can only use the controllers at @1, @2, @3, @4!</translation>
+    </message>
+    <message>
+        <source>方案已清空!</source>
+        <translation>Program cleared!</translation>
+    </message>
+    <message>
+        <source>请先选择控制器地址！</source>
+        <translation>Please select a controller address first!</translation>
+    </message>
+    <message>
+        <source>请选择电动台类型!</source>
+        <translation>Please choose the stage type!</translation>
+    </message>
+    <message>
+        <source>请选择正确的细分数！细分数影响分辨率。</source>
+        <translation>Please choose a valid microstep number! The microsteps set the resolution.</translation>
+    </message>
+    <message>
+        <source>该址控制器没有响应，请检查控制器地址和硬件连接!</source>
+        <translation>The controller at this address does not answer. Please check the address and the wiring!</translation>
+    </message>
+    <message>
+        <source>扫描完毕！控制器没有打开或者不存在。</source>
+        <translation>Scan finished! No controller is switched on or present.</translation>
+    </message>
+    <message>
+        <source>"方案运行，请稍后读取设置!</source>
+        <translation>"A program is running; read the settings later!</translation>
+    </message>
+    <message>
+        <source>"请选择电动台的分辨率。"</source>
+        <translation>"Please choose the resolution of the stage."</translation>
+    </message>
+    <message>
+        <source>请输入电动台的分辨率。例如0.001。</source>
+        <translation>Please enter the resolution of the stage, e.g. 0.001.</translation>
+    </message>
+    <message>
+        <source>可使地址分别为@1、@2、@3的三维控制器组同步运行！</source>
+        <translation>Runs the three-axis group at addresses @1, @2, @3 synchronized!</translation>
+    </message>
+    <message>
+        <source>可使地址分别为@1、@2、@3、@4的四维控制器组同步运行！</source>
+        <translation>Runs the four-axis group at addresses @1, @2, @3, @4 synchronized!</translation>
+    </message>
+    <message>
+        <source>平移台的分辨率是:</source>
+        <translation>Resolution of the translation stage: </translation>
+    </message>
+    <message>
+        <source>旋转台的分辨率是:</source>
+        <translation>Resolution of the rotation stage: </translation>
+    </message>
+    <message>
+        <source>电动光阑分辨率是:</source>
+        <translation>Resolution of the motorized aperture: </translation>
+    </message>
+    <message>
+        <source>升降台的分辨率是:</source>
+        <translation>Resolution of the lift stage: </translation>
+    </message>
+    <message>
+        <source>超时！</source>
+        <translation> timed out! </translation>
+    </message>
+    <message>
+        <source>扫描完毕！探测到的控制器地址为：</source>
+        <translation>Scan finished! Controllers found at: </translation>
+    </message>
+    <message>
+        <source> 的控制器指令！</source>
+        <translation>!</translation>
+    </message>
+    <message>
+        <source>应该编写地址为 </source>
+        <translation>Expected a step for the controller at </translation>
+    </message>
+    <message>
+        <source>平移台分辨率(mm) = 丝杠导程×步距角÷360÷细分数；&#xd;
+
+旋转台分辨率(deg) = 步距角÷细分数÷传动比。</source>
+        <translation>Translation stage resolution (mm) = screw lead × step angle ÷ 360 ÷ microsteps;&#xd;
+
+Rotation stage resolution (deg) = step angle ÷ microsteps ÷ gear ratio.</translation>
+    </message>
+    <message>
+        <source>正在输出时间脉冲!</source>
+        <translation>Timed pulses are being output!</translation>
+    </message>
+    <message>
+        <source>保存后要删除待运行的方案吗？</source>
+        <translation>Delete the program waiting to run after saving it?</translation>
+    </message>
+    <message>
+        <source>请在参数设置中允许脉冲输出！</source>
+        <translation>Please allow pulse output in the settings!</translation>
+    </message>
+    <message>
+        <source>要保存的方案有</source>
+        <translation>The program to save has </translation>
+    </message>
+    <message>
+        <source>条命令，确定保存吗？</source>
+        <translation> steps. Save it?</translation>
+    </message>
+    <message>
+        <source>       版本%1&#xd;
+1.选择对应的Com口连接(Connect)&#xd;
+2.用‘扫描’按钮扫描控制器地址&#xd;
+3.选择对应的控制器地址&#xd;
+4.用‘点动执行’按钮运行移动台&#xd;
+</source>
+        <translation>       Version %1&#xd;
+1. Choose the COM port and connect (Connect)&#xd;
+2. Scan the controller addresses with the 'Scan' button&#xd;
+3. Choose the controller address&#xd;
+4. Move the stage with the 'Jog' button&#xd;
+</translation>
+    </message>
+    <message>
+        <source>5.注意：底座上的插头经10万次以上插拔后，插座上的铜片可能会松动，如果控制器出现红灯时亮时灭等接触不良现象。请把底座的铜片往中心拨0.5毫米即可(用小螺丝刀)</source>
+        <translation>5. Note: after more than 100,000 plug cycles the copper contacts of the socket in the base may loosen. If the controller's red light flickers or other signs of a bad contact appear, bend the base's copper contacts 0.5 mm towards the centre (with a small screwdriver)</translation>
+    </message>
+    <message>
+        <source>请键入一个整数。</source>
+        <translation>Please enter an integer.</translation>
+    </message>
+    <message>
+        <source>请键入一个数。</source>
+        <translation>Please enter a number.</translation>
+    </message>
+    <message>
+        <source>“请填入一个在%1和%2之间的整数。”</source>
+        <translation>"Please enter an integer between %1 and %2."</translation>
+    </message>
+    <message>
+        <source>“请填入一个在%1和%2之间的数字。”</source>
+        <translation>"Please enter a number between %1 and %2."</translation>
+    </message>
+    <message>
+        <source>“请填入不多于%1个的字符。”</source>
+        <translation>"Please enter no more than %1 characters."</translation>
+    </message>
+    <message>
+        <source>控制器重启!</source>
+        <translation>Controller restarted!</translation>
+    </message>
+    <message>
+        <source>方案已清空</source>
+        <translation>Program cleared</translation>
+    </message>
+    <message>
+        <source>串口关闭时仍有%1个字节未能发出。</source>
+        <translation>%1 bytes could not be sent before the serial port closed.</translation>
+    </message>
+    <message>
+        <source>正在扫描中.......</source>
+        <translation>Scanning.......</translation>
+    </message>
+    <message>
+        <source>请等待提示扫描结果！</source>
+        <translation>Please wait for the scan result!</translation>
+    </message>
+    <message>
+        <source>方案文件 %1 无法保存：%2</source>
+        <translation>Program file %1 cannot be saved: %2</translation>
+    </message>
+    <message>
+        <source>方案文件 %1 无法读取：%2</source>
+        <translation>Program file %1 cannot be read: %2</translation>
+    </message>
+    <message>
+        <source>内存不足，操作未完成。</source>
+        <translation>Out of memory; the operation was not completed.</translation>
+    </message>
+    <message>
+        <source>暂停期间收到的应答过多，已丢弃%1条。</source>
+        <translation>Too many replies came during the pause; %1 were dropped.</translation>
+    </message>
+    <message>
+        <source>串口%1已断开（适配器被拔出或已被关闭）。</source>
+        <translation>The port %1 is gone (the adapter was unplugged or closed).</translation>
+    </message>
+    <message>
+        <source>运行已停止：已完成%1步，共%2步。</source>
+        <translation>Run stopped: %1 of %2 steps done.</translation>
+    </message>
+    <message>
+        <source>以上方案循环执行%1次</source>
+        <translation>The program above runs %1 times</translation>
+    </message>
+    <message>
+        <source>方案共%1步，循环%2次后过长，无法运行。</source>
+        <translation>The program has %1 steps; %2 cycles make it too long to run.</translation>
+    </message>
+    <message>
+        <source>文件末尾有%1行不足一条完整的命令，已忽略。</source>
+        <translation>%1 lines at the end of the file do not make a whole step and were ignored.</translation>
+    </message>
+    <message>
+        <source>方案正在运行，运行结束后才能切换运行方式！</source>
+        <translation>A program is running; the run mode can be changed once it has ended!</translation>
+    </message>
+    <message>
+        <source>方案正在运行，运行结束后才能调入方案！</source>
+        <translation>A program is running; a program can be loaded once it has ended!</translation>
+    </message>
+    <message>
+        <source>方案正在运行，运行结束后才能修改方案！</source>
+        <translation>A program is running; the program can be changed once it has ended!</translation>
+    </message>
+    <message>
+        <source>平移台</source>
+        <translation>Translation stage</translation>
+    </message>
+    <message>
+        <source>转台</source>
+        <translation>Rotation stage</translation>
+    </message>
+    <message>
+        <source>其他</source>
+        <translation>Other</translation>
+    </message>
+    <message>
+        <source>单步位移</source>
+        <translation>Step travel</translation>
+    </message>
+    <message>
+        <source>单步转角</source>
+        <translation>Step angle</translation>
+    </message>
+    <message>
+        <source>单步位移=丝杠导程×步距角÷360÷驱动器细分数</source>
+        <translation>Step travel = screw lead × step angle ÷ 360 ÷ driver microsteps</translation>
+    </message>
+    <message>
+        <source>单步转角=步距角/(驱动器细分数×传动比)</source>
+        <translation>Step angle = step angle / (driver microsteps × gear ratio)</translation>
+    </message>
+    <message>
+        <source>单步位移（转角）必须是不小于0.000001的数，请检查步距角、丝杠导程、传动比或单步位移！</source>
+        <translation>The step travel (angle) must be a number of at least 0.000001. Please check the step angle, screw lead, gear ratio or step travel!</translation>
+    </message>
+    <message>
+        <source>方案文件 %1 是空的，其中没有命令。</source>
+        <translation>Program file %1 is empty; it holds no step.</translation>
+    </message>
+    <message>
+        <source>配置文件 %1 不是普通文件，未读取也不会改写，本次使用默认设置。</source>
+        <translation>Profile %1 is not a plain file: it is neither read nor rewritten; default settings are used this time.</translation>
+    </message>
+    <message>
+        <source>配置文件 %1 超过1MB，不是本程序的配置文件，未读取也不会改写，本次使用默认设置。</source>
+        <translation>Profile %1 is larger than 1 MB and not a profile of this program: it is neither read nor rewritten; default settings are used this time.</translation>
+    </message>
+    <message>
+        <source>配置文件 %1 无法写入，本次的台型和分辨率设置未能保存！</source>
+        <translation>Profile %1 cannot be written: this session's stage types and resolutions were not saved!</translation>
+    </message>
+    <message>
+        <source>方案第%1步的控制器地址无效（应为@1～@F），方案不能运行！</source>
+        <translation>Step %1 of the program has an invalid controller address (must be @1 to @F); the program cannot run!</translation>
+    </message>
+    <message>
+        <source>方案第%1步的方向无效（应为REMOTE或LOCAL），方案不能运行！</source>
+        <translation>Step %1 of the program has an invalid direction (must be REMOTE or LOCAL); the program cannot run!</translation>
+    </message>
+    <message>
+        <source>方案第%1步的速度无效（应为1～19），方案不能运行！</source>
+        <translation>Step %1 of the program has an invalid speed (must be 1 to 19); the program cannot run!</translation>
+    </message>
+    <message>
+        <source>当前用户没有打开串口 %1 的权限。
+请把用户加入拥有该设备的用户组 %2，在终端中执行：
+sudo usermod -aG %2 $USER
+然后注销并重新登录。</source>
+        <translation>The current user may not open serial port %1.
+Add the user to group %2, which owns the device, by running in a terminal:
+sudo usermod -aG %2 $USER
+then log out and log in again.</translation>
+    </message>
+    <message>
+        <source>当前用户没有打开串口 %1 的权限。
+请把用户加入拥有该设备的用户组（通常是 dialout），在终端中执行：
+sudo usermod -aG dialout $USER
+然后注销并重新登录。</source>
+        <translation>The current user may not open serial port %1.
+Add the user to the group that owns the device (usually dialout) by running in a terminal:
+sudo usermod -aG dialout $USER
+then log out and log in again.</translation>
+    </message>
+    <message>
+        <source>串口 %1 已被其他程序占用。请先关闭占用它的程序，再连接。</source>
+        <translation>Serial port %1 is in use by another program. Close that program first, then connect.</translation>
+    </message>
+    <message>
+        <source>方案第%1步所在的同步组应为@1～@%2各一条指令，方案停止运行！</source>
+        <translation>The synchronized group of step %1 must hold one step for each of @1 to @%2; the program stopped!</translation>
+    </message>
+    <message>
+        <source>电动台正在运行（方案或点动），控制器会继续执行已发出的指令。</source>
+        <translation>A stage is moving (program or jog); the controllers will carry out the commands already sent.</translation>
+    </message>
+    <message>
+        <source>正在扫描控制器地址。</source>
+        <translation>The controller addresses are being scanned.</translation>
+    </message>
+    <message>
+        <source>正在读取控制器参数。</source>
+        <translation>The controller settings are being read.</translation>
+    </message>
+    <message>
+        <source>正在写控制器参数，控制器的设置可能只写了一部分。</source>
+        <translation>The controller settings are being written; they may be written only in part.</translation>
+    </message>
+    <message>
+        <source>控制器正在输出时间脉冲。</source>
+        <translation>A controller is outputting timed pulses.</translation>
+    </message>
+    <message>
+        <source>方案（%1条命令）尚未保存，将会丢失。</source>
+        <translation>The program (%1 steps) is not saved and will be lost.</translation>
+    </message>
+    <message>
+        <source>确定要退出吗？</source>
+        <translation>Do you really want to exit?</translation>
+    </message>
+    <message>
+        <source>确定要断开连接吗？</source>
+        <translation>Do you really want to disconnect?</translation>
+    </message>
+    <message>
+        <source>断开连接</source>
+        <translation>Disconnect</translation>
+    </message>
+    <message>
+        <source>文本文档</source>
+        <translation>Text document</translation>
+    </message>
+</context>
+</TS>
