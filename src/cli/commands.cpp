@@ -60,6 +60,7 @@ int Commands::run()
         case Command::Aperture:
             return aperture();
         case Command::Ports:
+        case Command::Estimate:  // needs no panel: answered before it starts
             break;
     }
     return 1;

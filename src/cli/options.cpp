@@ -32,6 +32,9 @@ const char* const kUsage =
     "                             jog ADDR and wait for the end of the run\n"
     "  run FILE [--mode sequential|sync2|sync3|sync4] [--cycles N]\n"
     "                             load the program FILE (mode from .sc1 .. .sc4) and run it\n"
+    "  estimate FILE [--mode sequential|sync2|sync3|sync4] [--cycles N]\n"
+    "                             print how long FILE runs and each address's net travel\n"
+    "                             (no port is opened)\n"
     "  write ADDR [--address A] [--microsteps M] [--ramp R] [--start-speed S] [--key-speed K]\n"
     "             [--flags F]     write the controller settings of ADDR\n"
     "  pulse ADDR --high MS --low MS --count N\n"
@@ -63,6 +66,7 @@ const std::vector<CommandForm>& commandForms()
          {"--travel", "--stage", "--dir", "--speed", "--cycles", "--delay", "--step", "--unit"},
          {"--travel"}},
         {"run", Command::Run, {"FILE"}, {"--mode", "--cycles"}, {}},
+        {"estimate", Command::Estimate, {"FILE"}, {"--mode", "--cycles"}, {}},
         {"write",
          Command::Write,
          {"ADDR"},
@@ -215,7 +219,8 @@ Options parse(const std::vector<std::string>& args)
             if (auto* v = opt("--cycles")) checkInteger("--cycles", *(o.cycles = *v));
             if (auto* v = opt("--delay")) checkInteger("--delay", *(o.delay = *v));
             break;
-        case Command::Run: {
+        case Command::Run:
+        case Command::Estimate: {
             o.file = positionals[0];
             const auto fromName = modeOfExtension(o.file);
             if (auto* v = opt("--mode")) {

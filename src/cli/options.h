@@ -11,7 +11,7 @@
 
 namespace kvt::cli {
 
-enum class Command { Ports, Scan, Info, Stage, Jog, Run, Write, Pulse, Aperture };
+enum class Command { Ports, Scan, Info, Stage, Jog, Run, Write, Pulse, Aperture, Estimate };
 
 struct Options {
     // Global.

@@ -9,6 +9,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <csignal>
+#include <cstdio>
 #include <iostream>
 
 #include "app/ini_profile.h"
@@ -19,6 +20,8 @@
 #include "cli/commands.h"
 #include "cli/console_view.h"
 #include "cli/options.h"
+#include "program/program_file.h"
+#include "program/run_estimate.h"
 
 namespace {
 
@@ -57,6 +60,46 @@ public:
 private:
     kvt::SerialPort& inner_;
 };
+
+// How long a program file runs, without a port: the panel's own estimate.
+int estimate(const kvt::cli::Options& o)
+{
+    using namespace kvt;
+    ProgramFileContent content;
+    if (const auto why = readProgramFile(o.file, content)) {
+        std::cerr << "stagectl: " << fill(kProgramLoadFailed, o.file, *why) << '\n';
+        return 1;
+    }
+    if (content.steps.empty()) {
+        std::cerr << "stagectl: " << fill(kProgramFileEmpty, o.file) << '\n';
+        return 1;
+    }
+    const long cycles = o.cycles ? std::stol(*o.cycles) : 1;
+    if (cycles < 1 || cycles > 10000) {
+        std::cerr << "stagectl: --cycles takes 1..10000\n";
+        return 2;
+    }
+    const std::size_t n = static_cast<std::size_t>(groupSize(o.mode));
+    if (content.steps.size() % n != 0) {
+        std::cerr << "stagectl: " << content.steps.size() << " steps do not make whole groups of "
+                  << n << '\n';
+        return 1;
+    }
+    const RunEstimate e = estimateRun(content.steps, o.mode, static_cast<std::size_t>(cycles));
+    const std::int64_t ms = (e.totalUs + 500) / 1000;
+    char duration[64];
+    std::snprintf(duration, sizeof duration, "%lld:%02lld:%02lld.%03lld",
+                  static_cast<long long>(ms / 3600000), static_cast<long long>(ms / 60000 % 60),
+                  static_cast<long long>(ms / 1000 % 60), static_cast<long long>(ms % 1000));
+    std::cout << "steps: " << content.steps.size() << " x " << cycles << " cycles\n";
+    std::cout << "duration: " << duration << '\n';
+    for (const auto& [address, travel] : e.netTravel) {
+        char line[64];
+        std::snprintf(line, sizeof line, "travel @%X: %+.6f\n", address & 0x0F, travel);
+        std::cout << line;
+    }
+    return 0;
+}
 
 int usage(const std::string& why)
 {
@@ -97,6 +140,8 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("StageCtrl"));
     // Scripts read the output: only --lang changes it, never the window's choice.
     useLanguage(languageFromName(o.language).value_or(Language::Chinese));
+
+    if (o.command == cli::Command::Estimate) return estimate(o);
 
     CMSComm comm;
     if (o.command == cli::Command::Ports) {

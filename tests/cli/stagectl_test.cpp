@@ -22,6 +22,7 @@
 #include "link/frame.h"
 #include "panel/texts.h"
 #include "program/program_file.h"
+#include "program/run_estimate.h"
 #include "stage/profile_file.h"
 #include "rig/sim_rig.h"
 
@@ -389,6 +390,34 @@ TEST(StagectlArguments, PortsListTheSimulatedBusLastAndHelpIsNoError)
     o = stagectl({"--help"});
     EXPECT_EQ(o.code, 0);
     EXPECT_EQ(o.lines.at(0).rfind("usage: stagectl", 0), 0u);
+}
+
+TEST(StagectlEstimate, PrintsDurationAndNetTravelWithoutAPort)
+{
+    QTemporaryDir dir;
+    const std::string file = dir.filePath("two.sc2").toStdString();
+    std::vector<ProgramStep> steps(4);
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        steps[i].address = static_cast<std::uint8_t>(1 + i % 2);
+        steps[i].speedIndex = 19;
+        steps[i].setPulseValue(23697);  // one second at speed 19
+        steps[i].signedTravel = i % 2 ? -1.5 : 2.0;
+    }
+    ASSERT_FALSE(writeProgramFile(file, steps));
+    // A port that does not exist: estimate never opens one.
+    const Outcome o = stagectl({"--port", "/dev/nonexistent", "estimate", file, "--cycles", "2"});
+    EXPECT_EQ(o.code, 0) << o.err;
+    const RunEstimate e = estimateRun(steps, RunMode::Sync2, 2);
+    const std::int64_t ms = (e.totalUs + 500) / 1000;
+    char duration[32];
+    std::snprintf(duration, sizeof duration, "0:00:%02lld.%03lld", static_cast<long long>(ms / 1000),
+                  static_cast<long long>(ms % 1000));
+    EXPECT_EQ(o.lines, (std::vector<std::string>{"steps: 4 x 2 cycles",
+                                                 std::string("duration: ") + duration,
+                                                 "travel @1: +8.000000", "travel @2: -6.000000"}));
+    EXPECT_GT(ms, 4000);  // four group moves of a second each at least
+    EXPECT_EQ(stagectl({"estimate", file, "--cycles", "0"}).code, 2);
+    EXPECT_EQ(stagectl({"estimate", dir.filePath("none.sc1").toStdString()}).code, 1);
 }
 
 TEST(StagectlArguments, APortThatCannotBeOpenedShowsThePortsText)
