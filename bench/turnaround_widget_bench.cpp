@@ -10,7 +10,11 @@
 // before the next group); those are shown apart, and a second ratio counts
 // them as line time. Prints figures; asserts nothing.
 //
-//   turnaround_widget_bench [sequential|sync2]
+// With `estimate`: a 200-step Sequential run and a 100-group Sync2 run with
+// moves in real time, their wall time against the panel's own estimate of the
+// run (exits 1 when they differ by more than 2 %).
+//
+//   turnaround_widget_bench [sequential|sync2|estimate]
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -28,6 +32,7 @@
 #include <vector>
 
 #include "app/stage_ctrl_dlg.h"
+#include "program/run_estimate.h"
 
 using namespace kvt;
 
@@ -69,6 +74,7 @@ struct Figures {
     std::vector<double> all;
     double wallMs = 0, lineMs = 0, intendedMs = 0;
     std::size_t frames = 0;
+    double estimateMs = 0;  // the panel's estimate of the run
 };
 
 Figures analyse(const std::vector<Event>& events, bool sync)
@@ -118,11 +124,11 @@ Figures analyse(const std::vector<Event>& events, bool sync)
 struct Sim {
     QProcess proc;
     std::string path;
-    bool start(const QString& stamps)
+    bool start(const QString& stamps, double timeScale)
     {
         proc.start(QStringLiteral(STAGESIM_PATH),
-                   {QStringLiteral("--pace"), QStringLiteral("--time-scale"), QStringLiteral("0"),
-                    QStringLiteral("--stamp"), stamps});
+                   {QStringLiteral("--pace"), QStringLiteral("--time-scale"),
+                    QString::number(timeScale), QStringLiteral("--stamp"), stamps});
         if (!proc.waitForStarted(5000)) return false;
         QElapsedTimer t;
         t.start();
@@ -137,12 +143,14 @@ struct Sim {
     }
 };
 
-bool runProgram(const char* name, RunMode mode, int steps, Figures& out)
+// Moves of `pulses(i)` at speed 19; directions alternate when `turn`.
+bool runProgram(const char* name, RunMode mode, int steps, Figures& out, double timeScale = 0,
+                std::uint32_t pulsesBase = 100, bool turn = false)
 {
     QTemporaryDir dir;
     const QString stamps = dir.filePath(QStringLiteral("stamps.txt"));
     Sim sim;
-    if (!sim.start(stamps)) {
+    if (!sim.start(stamps, timeScale)) {
         std::fprintf(stderr, "%s: stagesim did not start\n", name);
         return false;
     }
@@ -180,12 +188,13 @@ bool runProgram(const char* name, RunMode mode, int steps, Figures& out)
         for (int i = 0; i < steps; ++i) {
             ProgramStep s;
             s.address = static_cast<std::uint8_t>(1 + i % 2);
-            s.direction = 0;
+            s.direction = turn ? static_cast<std::uint8_t>(i / 2 % 2) : 0;
             s.speedIndex = 19;
-            s.setPulseValue(static_cast<std::uint32_t>(100 + i));
+            s.setPulseValue(pulsesBase + static_cast<std::uint32_t>(i));
             s.signedTravel = 0.1;
             c.program.append(s);
         }
+        out.estimateMs = static_cast<double>(estimateRun(c.program.steps(), mode, 1).totalUs) / 1000.0;
         c.panel.totalCount = steps;
         c.onCommand(RunButton);
         QElapsedTimer t;
@@ -201,7 +210,9 @@ bool runProgram(const char* name, RunMode mode, int steps, Figures& out)
         }
     }
     sim.stop();
+    const double estimateMs = out.estimateMs;
     out = analyse(readStamps(stamps), mode != RunMode::Sequential);
+    out.estimateMs = estimateMs;
     return true;
 }
 
@@ -241,6 +252,26 @@ int main(int argc, char** argv)
             print("Sync2, 300 groups (a new count for each axis in each group)", f);
         else
             status = 1;
+    }
+    if (only == "estimate") {
+        const struct {
+            const char* name;
+            RunMode mode;
+            int steps;
+        } runs[] = {{"Sequential, 200 steps", RunMode::Sequential, 200},
+                    {"Sync2, 100 groups", RunMode::Sync2, 200}};
+        for (const auto& r : runs) {
+            // Moves of about 0.1 s in real time, directions turning.
+            if (!runProgram(r.name, r.mode, r.steps, f, 1, 2400, true)) {
+                status = 1;
+                continue;
+            }
+            const double off = std::fabs(f.estimateMs - f.wallMs) / f.wallMs;
+            std::printf("%s: estimated %.0f ms, measured %.0f ms, |estimate - measured| / "
+                        "measured = %.4f (limit 0.02)\n",
+                        r.name, f.estimateMs, f.wallMs, off);
+            if (off > 0.02) status = 1;
+        }
     }
     return status;
 }
