@@ -8,11 +8,16 @@
 //     finite positive resolution, a stored custom stage of a known kind with
 //     finite positive mechanics;
 //   - what it saves, read and saved again, gives the same profile (but for a
-//     resolution too small for six decimals).
+//     resolution too small for six decimals);
+//   - the file check before reading takes any such text in a plain file: it
+//     looks at the kind of file and its size, never at what it holds.
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <string>
 #include <string_view>
@@ -20,6 +25,7 @@
 #include "panel/panel.h"
 #include "rig/sim_rig.h"
 #include "stage/address_records.h"
+#include "stage/profile_file.h"
 
 namespace {
 
@@ -112,8 +118,34 @@ std::string firstDifference(const Sections& a, const Sections& b)
 
 }  // namespace
 
+// A file of this process's own, rewritten for every input.
+const std::string& profilePath()
+{
+    static const std::string path = [] {
+        char dir[] = "/tmp/profile_fuzz.XXXXXX";
+        if (!mkdtemp(dir)) fail("temporary folder", dir);
+        return std::string(dir) + "/StageCtrl.ini";
+    }();
+    static const bool cleaned = [] {
+        std::atexit([] {
+            std::remove(path.c_str());
+            rmdir(path.substr(0, path.rfind('/')).c_str());
+        });
+        return true;
+    }();
+    (void)cleaned;
+    return path;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    {
+        std::ofstream(profilePath(), std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+        if (const auto problem = kvt::profileFileProblem(profilePath()))
+            fail("file check refused a plain file", *problem);
+    }
+
     const Sections given =
         parseIni(std::string_view(reinterpret_cast<const char*>(data), size));
 
