@@ -57,6 +57,6 @@ for t in "${targets[@]}"; do
     echo "fuzz: $t FAILED (log: $dir/$t.log, inputs: $artifacts)"
     exit 1
   fi
-  grep -E "^stat::number_of_executed_runs|^Done" "$dir/$t.log" || true
+  grep -E "^stat::number_of_executed_units|^Done" "$dir/$t.log" || true
 done
 echo "fuzz: all targets passed"
