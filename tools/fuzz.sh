@@ -19,6 +19,7 @@ jobs=${JOBS:-2}
 max_len() {
   case "$1" in
     reply_assembler_fuzz) echo 128 ;;
+    run_engine_fuzz) echo 128 ;;
     program_file_fuzz) echo 1024 ;;
     profile_fuzz) echo 512 ;;
     stagectl_options_fuzz) echo 256 ;;
