@@ -4,12 +4,28 @@
 # target fails the run; the input that did it is kept under artifacts/.
 #   FUZZ_SECONDS  time per target (20)
 #   FUZZ_BUILD_DIR build directory (build-fuzz)
+# Seeds kept in the tree: tests/fuzz/corpus/<target>/; a dictionary, when the
+# input is made of known words: tests/fuzz/<target>.dict.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 dir=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 seconds=${FUZZ_SECONDS:-20}
 jobs=${JOBS:-2}
+
+# The longest input each target is given: short enough that a bounded slice
+# tries many inputs, long enough for what the target reads (a few replies, a
+# few program steps, a profile of a few sections, a command line).
+max_len() {
+  case "$1" in
+    reply_assembler_fuzz) echo 128 ;;
+    run_engine_fuzz) echo 128 ;;
+    program_file_fuzz) echo 1024 ;;
+    profile_fuzz) echo 512 ;;
+    stagectl_options_fuzz) echo 256 ;;
+    *) echo 1024 ;;
+  esac
+}
 
 shopt -s nullglob
 targets=()
@@ -30,14 +46,18 @@ for t in "${targets[@]}"; do
   # Seeds kept in the tree, when a target has them.
   seeds=()
   if [ -d "tests/fuzz/corpus/$t" ]; then seeds=("tests/fuzz/corpus/$t"); fi
+  # The words a target's input is made of, when it has them.
+  dict=()
+  if [ -f "tests/fuzz/$t.dict" ]; then dict=("-dict=tests/fuzz/$t.dict"); fi
   echo "fuzz: $t for ${seconds}s"
-  if ! "$dir/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  if ! "$dir/$t" -max_total_time="$seconds" -max_len="$(max_len "$t")" -timeout=10 \
+      -rss_limit_mb=2048 ${dict[@]+"${dict[@]}"} \
       -print_final_stats=1 -artifact_prefix="$artifacts" "$corpus" ${seeds[@]+"${seeds[@]}"} \
       >"$dir/$t.log" 2>&1; then
     tail -n 60 "$dir/$t.log"
     echo "fuzz: $t FAILED (log: $dir/$t.log, inputs: $artifacts)"
     exit 1
   fi
-  grep -E "^stat::number_of_executed_runs|^Done" "$dir/$t.log" || true
+  grep -E "^stat::number_of_executed_units|^Done" "$dir/$t.log" || true
 done
 echo "fuzz: all targets passed"

@@ -31,11 +31,16 @@ bool readPositive(Profile& profile, const std::string& section, const char* key,
     return true;
 }
 
+// Doubles below this round to a finite float; the shortest text of the
+// largest float (3.4028235e+38, as saved) lies above it as a double.
+constexpr double kFloatRoundsFinite = static_cast<double>(FLT_MAX) + 0x1p103;
+
 // A hand-edited value that is not a positive float keeps the start value.
 void readMechanics(Profile& profile, const std::string& section, const char* key, float& field)
 {
     double v = 0;
-    if (readPositive(profile, section, key, v) && v <= FLT_MAX) field = static_cast<float>(v);
+    if (readPositive(profile, section, key, v) && v < kFloatRoundsFinite)
+        field = static_cast<float>(std::fmin(v, FLT_MAX));
 }
 
 CustomStageRecord loadCustom(Profile& profile, int entry)

@@ -2,6 +2,8 @@
 // through the profile at start-up and shutdown.
 #include <gtest/gtest.h>
 
+#include <cfloat>
+
 #include "rig/rig.h"
 #include "stage/address_records.h"
 
@@ -116,6 +118,31 @@ TEST(AddressRecords, CustomStagesRoundTripThroughTheirSections)
     EXPECT_EQ(again[4].custom.lead, 8.0f);
     EXPECT_EQ(again[4].custom.gearRatio, 10.0f);
     EXPECT_TRUE(again[4].custom.stored);
+}
+
+// The largest float is saved as its shortest text, 3.4028235e+38, which as a
+// double lies just above it: it still reads back as itself. Past the point
+// where it would round to infinity the start value stays.
+TEST(AddressRecords, MechanicsAtTheFloatLimitReadBackAsSaved)
+{
+    FakeProfile profile;
+    profile.values["Others1"] = {{"Kind", "0"},
+                                 {"BaseResolution", "0.001"},
+                                 {"StepAngle", "3.4028234e38"},
+                                 {"Lead", "3.4028235e+38"},
+                                 {"GearRatio", "3.4028236e38"}};
+    AddressRecords records;
+    records.load(profile);
+    EXPECT_EQ(records[1].custom.stepAngle, FLT_MAX);
+    EXPECT_EQ(records[1].custom.lead, FLT_MAX);
+    EXPECT_EQ(records[1].custom.gearRatio, 10.0f);
+
+    FakeProfile saved;
+    records.save(saved);
+    AddressRecords again;
+    again.load(saved);
+    EXPECT_EQ(again[1].custom.stepAngle, FLT_MAX);
+    EXPECT_EQ(again[1].custom.lead, FLT_MAX);
 }
 
 TEST(AddressRecords, ResetGivesOthersAndUnreadSettingsButKeepsThePosition)

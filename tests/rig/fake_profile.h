@@ -1,9 +1,10 @@
 #pragma once
 // A profile held in memory: section -> key -> text.
-#include <cstdlib>
+#include <cstdint>
 #include <map>
 #include <string>
 
+#include "panel/panel.h"
 #include "stage/profile.h"
 
 namespace kvt::test {
@@ -15,8 +16,9 @@ public:
     int readInt(const std::string& s, const std::string& k, int def) override
     {
         auto v = find(s, k);
-        if (!v) return def;
-        return std::atoi(v->c_str());
+        // As the INI profile reads it: a whole decimal integer, else the default.
+        std::int64_t n = 0;
+        return v && parseInt(*v, n) ? static_cast<int>(n) : def;
     }
     std::string readText(const std::string& s, const std::string& k, const std::string& def) override
     {

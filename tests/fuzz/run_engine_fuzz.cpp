@@ -1,0 +1,201 @@
+// Fuzz target: a connected core running a small program on the simulated bus
+// while the input supplies stray reply bytes, time and operator events, all
+// through the core's public entries. After every event:
+//   - nothing goes to address 0 but a synchronized Go, and only when the
+//     armed controllers are exactly one group of the program;
+//   - the steps done never exceed the end-of-move replies from the program's
+//     addresses, nor the moves the controllers made (their own end-of-move
+//     replies, not the stray ones);
+//   - no frame goes out while the link is idle unless the operator acted.
+//
+// The first input byte chooses the program: three sequential steps on
+// @1..@3, or two synchronized pairs of @1 and @2. The rest is events.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "rig/sim_rig.h"
+
+namespace {
+
+using namespace kvt;
+using kvt::test::SimRig;
+
+[[noreturn]] void fail(const char* what, const std::string& detail)
+{
+    std::fprintf(stderr, "run engine: %s: %s\n", what, detail.c_str());
+    std::abort();
+}
+
+struct Input {
+    const std::uint8_t* p;
+    std::size_t n;
+    bool empty() const { return n == 0; }
+    std::uint8_t next()
+    {
+        if (!n) return 0;
+        --n;
+        return *p++;
+    }
+};
+
+// The end-of-move replies the log took: "#01 ok ..." or "#01 m ...".
+int endOfMoveAddress(const std::string& line)
+{
+    if (line.size() < 6 || line[0] != '#') return -1;
+    const bool end = line.compare(4, 3, "ok ") == 0 || line.compare(4, 2, "m ") == 0;
+    return end ? std::stoi(line.substr(1, 2), nullptr, 16) : -1;
+}
+
+constexpr int kCommands[] = {RunButton,   JogButton,    StageResetButton, ScanButton,
+                             ConnectButton, ClearButton, AddressList};
+
+struct Session {
+    SimRig rig;
+    bool synchronized = false;
+    std::vector<std::set<int>> groups;  // synchronized: the addresses of each group
+    std::set<int> programAddresses;
+    std::vector<int> endOfMoves = std::vector<int>(16, 0);
+    std::size_t frames = 0;
+    bool operatorActs = true;  // setting up
+
+    explicit Session(bool sync) : synchronized(sync)
+    {
+        rig.ctrl.replyObserver = [this](const std::string& line) {
+            const int a = endOfMoveAddress(line);
+            if (a >= 0 && a < 16) ++endOfMoves[static_cast<std::size_t>(a)];
+        };
+        rig.ctrl.frameObserver = [this](const Frame& f) { onFrame(f); };
+        rig.connect();
+        rig.advance(500);
+        if (sync) {
+            rig.press(Sync2Radio);
+            groups = {{1, 2}};
+        }
+        const std::vector<int> addresses = sync ? std::vector<int>{1, 2, 2, 1}
+                                                : std::vector<int>{1, 2, 3};
+        for (int a : addresses) {
+            rig.choose(AddressList, a - 1);
+            rig.advance(300);
+            rig.choose(StageTypeList, 0);
+            rig.type(TravelEdit, "0.05");
+            rig.press(AddButton);
+            programAddresses.insert(a);
+        }
+        if (rig.ctrl.program.count() != addresses.size())
+            fail("set-up", "program has " + std::to_string(rig.ctrl.program.count()) +
+                               " steps; " + rig.view.lastMessage());
+        rig.press(RunButton);
+    }
+
+    void onFrame(const Frame& f)
+    {
+        ++frames;
+        if (f.size() < 5 || f[3] != 0) return;
+        if (!synchronized || f[4] != 'G') fail("frame to address 0", kvt::test::hex(f));
+        std::set<int> armed;
+        for (const sim::Controller* c : rig.bus.controllers())
+            if (c->armed()) armed.insert(c->address());
+        bool oneGroup = false;
+        for (const auto& g : groups) oneGroup = oneGroup || g == armed;
+        if (!oneGroup) {
+            std::string s;
+            for (int a : armed) s += " @" + std::to_string(a);
+            fail("broadcast Go without its group armed", "armed:" + s);
+        }
+    }
+
+    bool idle()
+    {
+        StageCtrl& c = rig.ctrl;
+        return c.link.activeOperation == Operation::Idle && !c.engine.running() &&
+               !c.scan.active() && !c.paused();
+    }
+
+    // End-of-move replies the controllers themselves sent: moves really made.
+    int movesMade()
+    {
+        const kvt::test::Bytes b = rig.received();
+        int n = 0;
+        for (std::size_t i = 0; i + 2 < b.size(); ++i)
+            if (b[i] == '#' && programAddresses.count(b[i + 1]) &&
+                (b[i + 2] == 'k' || b[i + 2] == 'm'))
+                ++n;
+        return n;
+    }
+
+    void checkSteps()
+    {
+        int ends = 0;
+        for (int a : programAddresses) ends += endOfMoves[static_cast<std::size_t>(a)];
+        const int done = rig.ctrl.panel.doneCount;
+        if (done > ends)
+            fail("steps done without their end of move",
+                 std::to_string(done) + " done, " + std::to_string(ends) + " end-of-move replies");
+        // A stray end of move is an end-of-move reply too; only the
+        // controllers' own count as moves made.
+        if (done > movesMade())
+            fail("steps done beyond the moves made",
+                 std::to_string(done) + " done, " + std::to_string(movesMade()) + " moves");
+    }
+
+    void event(Input& in)
+    {
+        const std::uint8_t op = in.next();
+        const bool wasIdle = idle();
+        const std::size_t before = frames;
+        bool byOperator = false;
+        switch (op % 4) {
+            case 0: {  // raw bytes on the line
+                std::vector<std::uint8_t> b(1 + in.next() % 12);
+                for (auto& x : b) x = in.next();
+                rig.ctrl.onReceive(b.data(), b.size());
+                break;
+            }
+            case 1:  // time passes; the bus answers what it was sent
+                rig.advance(in.next() * 4);
+                break;
+            case 2: {  // a whole reply nobody asked for
+                static const char letters[] = "DSPGkmMR";
+                const std::uint8_t address = in.next() % 6;
+                const char letter = letters[in.next() % 8];
+                std::vector<std::uint8_t> b = {0xA5, 0x00, '#', address,
+                                               static_cast<std::uint8_t>(letter),
+                                               letter == 'k' ? std::uint8_t('o') : std::uint8_t(0),
+                                               0, 0, 0, 0};
+                rig.ctrl.onReceive(b.data(), b.size());
+                break;
+            }
+            default: {
+                const int ctl = kCommands[in.next() % (sizeof kCommands / sizeof kCommands[0])];
+                // The window delivers no click on a control it shows disabled.
+                if (!rig.view.on(ctl)) break;
+                byOperator = true;
+                if (ctl == AddressList)
+                    rig.choose(AddressList, in.next() % 5);
+                else
+                    rig.press(ctl);
+                break;
+            }
+        }
+        if (!byOperator && wasIdle && frames != before)
+            fail("frame while the link is idle", std::to_string(frames - before) + " frames");
+        checkSteps();
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    Input in{data, size};
+    Session s(in.next() & 1);
+    while (!in.empty()) s.event(in);
+    // Time enough for anything the events left running.
+    s.rig.advance(5000);
+    s.checkSteps();
+    return 0;
+}
