@@ -3,6 +3,8 @@
 // how a run ends.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -576,6 +578,12 @@ struct SilentCase {
     Lines lastFrames;            // what went out last, nothing after it
     const char* message;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const SilentCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 struct SilentController : RunFixture, ::testing::WithParamInterface<SilentCase> {};
 

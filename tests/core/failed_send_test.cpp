@@ -3,6 +3,8 @@
 // the program is what it was, and the buttons are those of an idle link.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,6 +23,12 @@ struct FailedSendCase {
     std::vector<int> on;
     std::vector<int> off;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const FailedSendCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 void selectOne(SimRig& rig)
 {

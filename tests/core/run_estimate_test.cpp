@@ -2,6 +2,8 @@
 // time (frames, replies, moves, delays, the synchronized watch) is the run's.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 
 #include "program/run_estimate.h"
@@ -16,6 +18,12 @@ struct EstimateCase {
     RunMode mode;
     std::size_t cycles;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const EstimateCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class Estimate : public ::testing::TestWithParam<EstimateCase> {};
 
