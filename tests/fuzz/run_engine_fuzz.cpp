@@ -4,9 +4,12 @@
 //   - nothing goes to address 0 but a synchronized Go, and only when the
 //     armed controllers are exactly one group of the program;
 //   - the steps done never exceed the end-of-move replies from the program's
-//     addresses, nor the moves the controllers made (their own end-of-move
-//     replies, not the stray ones);
-//   - no frame goes out while the link is idle unless the operator acted.
+//     addresses, nor the starts sent for them (a stray end of move that
+//     comes exactly when a started move is awaited cannot be told from the
+//     real one, but no step is done that was never started);
+//   - no frame goes out while the link is idle unless the operator acted,
+//     but the aperture's position query that an 'm' end of move asks for
+//     (it reads, it moves nothing).
 //
 // The first input byte chooses the program: three sequential steps on
 // @1..@3, or two synchronized pairs of @1 and @2. The rest is events.
@@ -60,6 +63,8 @@ struct Session {
     std::set<int> programAddresses;
     std::vector<int> endOfMoves = std::vector<int>(16, 0);
     std::size_t frames = 0;
+    int starts = 0;  // steps whose start went out
+    std::string lastFrame;
     bool operatorActs = true;  // setting up
 
     explicit Session(bool sync) : synchronized(sync)
@@ -93,7 +98,11 @@ struct Session {
 
     void onFrame(const Frame& f)
     {
+        if (f.size() >= 5 && f[4] == 'M') return;  // the aperture's position query
         ++frames;
+        lastFrame = kvt::test::hex(kvt::test::Bytes(f.begin(), f.end()));
+        // A start ('G' with a1 = 0): one step, or a whole synchronized group.
+        if (f.size() >= 7 && f[4] == 'G' && f[6] == 0) starts += f[3] == 0 ? 2 : 1;
         if (f.size() < 5 || f[3] != 0) return;
         if (!synchronized || f[4] != 'G') fail("frame to address 0", kvt::test::hex(f));
         std::set<int> armed;
@@ -115,18 +124,6 @@ struct Session {
                !c.scan.active() && !c.paused();
     }
 
-    // End-of-move replies the controllers themselves sent: moves really made.
-    int movesMade()
-    {
-        const kvt::test::Bytes b = rig.received();
-        int n = 0;
-        for (std::size_t i = 0; i + 2 < b.size(); ++i)
-            if (b[i] == '#' && programAddresses.count(b[i + 1]) &&
-                (b[i + 2] == 'k' || b[i + 2] == 'm'))
-                ++n;
-        return n;
-    }
-
     void checkSteps()
     {
         int ends = 0;
@@ -135,11 +132,9 @@ struct Session {
         if (done > ends)
             fail("steps done without their end of move",
                  std::to_string(done) + " done, " + std::to_string(ends) + " end-of-move replies");
-        // A stray end of move is an end-of-move reply too; only the
-        // controllers' own count as moves made.
-        if (done > movesMade())
-            fail("steps done beyond the moves made",
-                 std::to_string(done) + " done, " + std::to_string(movesMade()) + " moves");
+        if (done > starts)
+            fail("steps done that were never started",
+                 std::to_string(done) + " done, " + std::to_string(starts) + " started");
     }
 
     void event(Input& in)
@@ -182,7 +177,8 @@ struct Session {
             }
         }
         if (!byOperator && wasIdle && frames != before)
-            fail("frame while the link is idle", std::to_string(frames - before) + " frames");
+            fail("frame while the link is idle",
+                 std::to_string(frames - before) + " frames, the last " + lastFrame);
         checkSteps();
     }
 };
