@@ -92,4 +92,9 @@ std::string hexBytes(const std::uint8_t* data, std::size_t n)
     return s;
 }
 
+std::string addressName(std::uint8_t address)
+{
+    return std::string("@") + "0123456789ABCDEF"[address & 0x0F];
+}
+
 }  // namespace kvt

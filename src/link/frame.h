@@ -47,5 +47,7 @@ Payload pulseCount(std::uint8_t addr, std::int32_t count);
 
 // Upper-case hex of the bytes, separated by single spaces ("11 11 40 01 ...").
 std::string hexBytes(const std::uint8_t* data, std::size_t n);
+// "@1".."@F", as the panel names a controller address.
+std::string addressName(std::uint8_t address);
 
 }  // namespace kvt

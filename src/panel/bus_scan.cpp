@@ -82,8 +82,7 @@ void BusScan::onReply(std::uint8_t address)
     // Noise on the line, or a late answer of an address probed before, names
     // no controller found now.
     if (!active_ || address != scanProbe_) return;
-    foundList_ += '@';
-    foundList_ += "0123456789ABCDEF"[address & 0x0F];
+    foundList_ += addressName(address);
     foundList_ += ';';
     ++scanProbe_;
     scanTriesLeft_ = kTriesPerAddress;

@@ -46,12 +46,6 @@ double& positionOfAddress(StageCtrl& c, std::uint8_t a)
     return c.records.ofAddress(a).position;
 }
 
-// "@1".."@F", as the panel names addresses.
-std::string addressName(std::uint8_t a)
-{
-    return std::string("@") + "0123456789ABCDEF"[a & 0x0F];
-}
-
 constexpr std::uint8_t kEndOfMove = 'k';  // 'k', or 'm' from the aperture
 
 }  // namespace

@@ -79,8 +79,7 @@ void PulseOutput::onDeadline()
     if (awaitLetter_ == 0) return await(0);
     await(0);
     started_ = false;
-    c_.message(text(TxtControllerPrefix) + "@" + "0123456789ABCDEF"[address_ & 0x0F] +
-               text(TxtTimeout));
+    c_.message(text(TxtControllerPrefix) + addressName(address_) + text(TxtTimeout));
 }
 
 }  // namespace kvt
