@@ -634,6 +634,82 @@ Rotation stage resolution (deg) = step angle ÷ microsteps ÷ gear ratio.</trans
         <translation>Run stopped: %1 of %2 steps done.</translation>
     </message>
     <message>
+        <source>未选择串口</source>
+        <translation>no port chosen</translation>
+    </message>
+    <message>
+        <source>%1 已打开</source>
+        <translation>%1 open</translation>
+    </message>
+    <message>
+        <source>%1 未打开</source>
+        <translation>%1 closed</translation>
+    </message>
+    <message>
+        <source>空闲</source>
+        <translation>idle</translation>
+    </message>
+    <message>
+        <source>正在读取%1</source>
+        <translation>reading %1</translation>
+    </message>
+    <message>
+        <source>正在写入%1</source>
+        <translation>writing %1</translation>
+    </message>
+    <message>
+        <source>正在扫描%1（共15个地址）</source>
+        <translation>scanning %1 of 15</translation>
+    </message>
+    <message>
+        <source>点动%1</source>
+        <translation>jogging %1</translation>
+    </message>
+    <message>
+        <source>运行第%1步，共%2步</source>
+        <translation>running step %1 of %2</translation>
+    </message>
+    <message>
+        <source>脉冲输出%1</source>
+        <translation>pulse output %1</translation>
+    </message>
+    <message>
+        <source>扫描最多还需%1</source>
+        <translation>scan ends within %1</translation>
+    </message>
+    <message>
+        <source>已用 %1</source>
+        <translation>elapsed %1</translation>
+    </message>
+    <message>
+        <source>剩余 %1</source>
+        <translation>left %1</translation>
+    </message>
+    <message>
+        <source>预计 %1</source>
+        <translation>estimated %1</translation>
+    </message>
+    <message>
+        <source>地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>型号</source>
+        <translation>Model</translation>
+    </message>
+    <message>
+        <source>平移台类型</source>
+        <translation>Stage type</translation>
+    </message>
+    <message>
+        <source>位置</source>
+        <translation>Position</translation>
+    </message>
+    <message>
+        <source>运动中</source>
+        <translation>moving</translation>
+    </message>
+    <message>
         <source>以上方案循环执行%1次</source>
         <translation>The program above runs %1 times</translation>
     </message>

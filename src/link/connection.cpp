@@ -165,4 +165,12 @@ void Connection::closeOnDestroy()
     if (c_.port.isOpen()) c_.port.close();
 }
 
+std::string Connection::portName() const
+{
+    if (c_.link.linkOpen) return openName_;
+    const int sel = c_.view.selection(PortList);
+    if (sel < 0 || sel >= static_cast<int>(listed_.size())) return {};
+    return listed_[static_cast<std::size_t>(sel)];
+}
+
 }  // namespace kvt

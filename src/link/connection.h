@@ -21,6 +21,8 @@ public:
     void onPortLost(const std::string& text);
     // Window destruction.
     void closeOnDestroy();
+    // The port opened last, or the one chosen in the list while none is open.
+    std::string portName() const;
 
 private:
     void connect();

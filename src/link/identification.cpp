@@ -160,6 +160,9 @@ void ParameterRead::takeIdentification()
     identStage_ = 0;
     c_.link.activeOperation = Operation::Idle;
     p.modelText.insert(3, "-");
+    AddressRecord& rec = c_.records.ofAddress(address_);
+    rec.learned = true;
+    rec.model = p.modelText;
 
     const std::string connected = text(TxtController) + p.modelText + text(TxtConnected);
     if (p.modelText.find(kApertureModel) != std::string::npos) {

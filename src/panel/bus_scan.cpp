@@ -1,5 +1,7 @@
 #include "panel/bus_scan.h"
 
+#include <algorithm>
+
 #include "panel/enabling.h"
 #include "panel/stage_ctrl.h"
 
@@ -24,6 +26,13 @@ void BusScan::start()
     c_.clock.startTimer(ScanTimerId, kScanPeriodMs);
     applyEnabling(c_, PanelEvent::ScanStarted);
     c_.view.showModeless(ScanWaitDialog, true);
+}
+
+std::int64_t BusScan::timeLeftMs() const
+{
+    if (!active_) return 0;
+    const int ticks = (kLastAddress - scanProbe_) * kTriesPerAddress + scanTriesLeft_ + 1;
+    return static_cast<std::int64_t>(std::max(ticks, 0)) * kScanPeriodMs;
 }
 
 void BusScan::onTick()
@@ -82,6 +91,7 @@ void BusScan::onReply(std::uint8_t address)
     // Noise on the line, or a late answer of an address probed before, names
     // no controller found now.
     if (!active_ || address != scanProbe_) return;
+    c_.records.ofAddress(address).learned = true;
     foundList_ += addressName(address);
     foundList_ += ';';
     ++scanProbe_;

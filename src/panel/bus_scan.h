@@ -19,6 +19,10 @@ public:
     // not be written): timer and wait window go, nothing found is kept.
     void stop();
     bool active() const { return active_; }
+    int probe() const { return scanProbe_; }
+    // The longest the scan can still take: every address left, each tried
+    // until its answer or its last try.
+    std::int64_t timeLeftMs() const;
 
     const std::string& foundList() const { return foundList_; }
 

@@ -43,7 +43,9 @@ const Text* stepFault(const ProgramStep& s)
 
 double& positionOfAddress(StageCtrl& c, std::uint8_t a)
 {
-    return c.records.ofAddress(a).position;
+    AddressRecord& r = c.records.ofAddress(a);
+    r.learned = true;  // it moved: the positions table lists it from now on
+    return r.position;
 }
 
 constexpr std::uint8_t kEndOfMove = 'k';  // 'k', or 'm' from the aperture
@@ -120,6 +122,14 @@ std::size_t Engine::totalSteps() const
     return c_.program.count() * cycles_;
 }
 
+bool Engine::moving(std::uint8_t address) const
+{
+    if (!running_ || !validAddress(address)) return false;
+    if (c_.progState.runMode == RunMode::Sequential)
+        return awaitLetter_ == kEndOfMove && awaitFrom_ == address;
+    return syncWatch_ && address <= groupN() && axisMoving_[address] != 0;
+}
+
 const ProgramStep& Engine::runStep(std::size_t i) const
 {
     return c_.program.step(i % c_.program.count());
@@ -148,6 +158,8 @@ void Engine::run(std::size_t keep)
     if (!checkProgram()) return;
 
     if (!takeCycles()) return;
+    progress_.start(c_.program.steps(), mode, cycles_, c_.clock.tickCount());
+    jogging_ = c_.link.activeOperation == Operation::Jogging;
     keep_ = keep;
     stopping_ = false;
     lateMove_.fill(false);
@@ -395,6 +407,9 @@ void Engine::onEndOfMove()
         axisMoving_[r] = 0;
         axisDone_[r] = 1;
         positionOfAddress(c_, static_cast<std::uint8_t>(r)) += axisTravel_[r];
+        // The group is over with its last member's reply; waiting for the
+        // watch's next tick would only add up to 100 ms to every group.
+        if (syncWatch_) endGroupIfDone();
         return;
     }
     if (!awaited(kEndOfMove)) return;
@@ -413,6 +428,7 @@ void Engine::onEndOfMove()
 void Engine::finishSequentialStep()
 {
     ++c_.progState.currentStep;
+    progress_.stepsDone(c_.progState.currentStep, c_.clock.tickCount());
     c_.panel.doneCount = static_cast<std::int32_t>(c_.progState.currentStep);
     c_.panel.setText(DoneEdit, std::to_string(c_.panel.doneCount));
     if (c_.progState.currentStep < totalSteps())
@@ -443,15 +459,21 @@ void Engine::endOfRunSequential()
 void Engine::onRunTimer()
 {
     if (!syncWatch_) return;
-    const int n = groupN();
     const std::uint32_t elapsed = c_.clock.tickCount() - syncGoTick_;
     if (elapsed >= syncTimeoutMs_) return timeOut();
+    endGroupIfDone();
+}
+
+void Engine::endGroupIfDone()
+{
+    const int n = groupN();
     int done = 0;
     for (int k = 1; k <= n; ++k) done += axisDone_[k];
     if (done != n) return;
     for (int k = 1; k <= n; ++k) axisDone_[k] = 0;
     syncWatch_ = false;
     ++c_.progState.currentStep;
+    progress_.stepsDone(c_.progState.currentStep, c_.clock.tickCount());
     c_.panel.doneCount = static_cast<std::int32_t>(c_.progState.currentStep);
     c_.panel.setText(DoneEdit, std::to_string(c_.panel.doneCount));
     if (c_.progState.currentStep >= totalSteps()) return endOfRunSync();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "link/frame.h"
+#include "panel/run_progress.h"
 
 namespace kvt {
 
@@ -57,6 +58,11 @@ public:
     void forgetSent(std::uint8_t address);
 
     bool running() const { return running_; }
+    // The run in progress is a jog's.
+    bool jogging() const { return running_ && jogging_; }
+    const RunProgress& progress() const { return progress_; }
+    // The controller at `address` was started and has not reported its end.
+    bool moving(std::uint8_t address) const;
     // Steps of the whole run: the program once per cycle.
     std::size_t totalSteps() const;
     // The program step that run step i carries out.
@@ -102,6 +108,8 @@ private:
     void endOfRunSequential();
     void endOfRunSync();
     void timeOut();
+    // Every member of the moving group reported its end: the next group goes.
+    void endGroupIfDone();
     void stopBrokenGroup();
     // Ends the run with a message; the program stays and can be run again.
     void abortRun(const std::string& msg);
@@ -124,6 +132,8 @@ private:
     std::uint32_t syncGoTick_ = 0;
     bool syncWatch_ = false;
     bool stopping_ = false;
+    bool jogging_ = false;
+    RunProgress progress_;
     std::uint8_t awaitLetter_ = 0;  // 0: no reply awaited
     std::uint8_t awaitFrom_ = 0;
     std::size_t cycles_ = 1;

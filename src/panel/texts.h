@@ -133,6 +133,26 @@ inline constexpr Text kRepliesDropped{KVT_TR("暂停期间收到的应答过多�
 inline constexpr Text kPortVanished{KVT_TR("串口%1已断开（适配器被拔出或已被关闭）。")};
 // A run or jog the operator stopped: %1 the steps done, %2 of how many.
 inline constexpr Text kRunStopped{KVT_TR("运行已停止：已完成%1步，共%2步。")};
+// The status line, the progress display and the positions table.
+inline constexpr Text kStatusNoPort{KVT_TR("未选择串口")};
+inline constexpr Text kStatusOpen{KVT_TR("%1 已打开")};
+inline constexpr Text kStatusClosed{KVT_TR("%1 未打开")};
+inline constexpr Text kActivityIdle{KVT_TR("空闲")};
+inline constexpr Text kActivityReading{KVT_TR("正在读取%1")};
+inline constexpr Text kActivityWriting{KVT_TR("正在写入%1")};
+inline constexpr Text kActivityScanning{KVT_TR("正在扫描%1（共15个地址）")};
+inline constexpr Text kActivityJogging{KVT_TR("点动%1")};
+inline constexpr Text kActivityRunning{KVT_TR("运行第%1步，共%2步")};
+inline constexpr Text kActivityPulses{KVT_TR("脉冲输出%1")};
+inline constexpr Text kScanLeft{KVT_TR("扫描最多还需%1")};
+inline constexpr Text kTimeElapsed{KVT_TR("已用 %1")};
+inline constexpr Text kTimeLeft{KVT_TR("剩余 %1")};
+inline constexpr Text kTimePlanned{KVT_TR("预计 %1")};
+inline constexpr Text kAxisAddress{KVT_TR("地址")};
+inline constexpr Text kAxisModel{KVT_TR("型号")};
+inline constexpr Text kAxisStage{KVT_TR("平移台类型")};
+inline constexpr Text kAxisPosition{KVT_TR("位置")};
+inline constexpr Text kAxisMoving{KVT_TR("运动中")};
 // The last line of a listing run over several cycles.
 inline constexpr Text kCyclesNote{KVT_TR("以上方案循环执行%1次")};
 // A run whose cycles would make more steps than the counters hold: %1 steps,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 
 #include "program/timing.h"
 
@@ -9,8 +10,7 @@ namespace kvt {
 
 namespace {
 
-constexpr std::int64_t kSyncPauseUs = 10000;   // before a group's start (and Sync2's next group)
-constexpr std::int64_t kWatchPeriodUs = 100000;  // the run timer that sees a group end
+constexpr std::int64_t kSyncPauseUs = 10000;  // before a group's start (and Sync2's next group)
 
 struct Held {
     bool valid = false;
@@ -35,49 +35,75 @@ std::int64_t settingsUs(const ProgramStep& s, std::size_t i, std::array<Held, 16
 
 }  // namespace
 
+std::int64_t RunEstimate::stepEndUs(std::size_t i) const
+{
+    if (count_ == 0) return 0;
+    if (i < firstTwo.size()) return firstTwo[i];
+    // What the controllers hold at the start of a cycle is the same from the
+    // second cycle on, so every later cycle repeats the second.
+    const std::int64_t cycleUs = firstTwo.back() - firstTwo[count_ - 1];
+    const std::size_t cycle = i / count_;
+    return firstTwo[count_ + i % count_] + static_cast<std::int64_t>(cycle - 1) * cycleUs;
+}
+
 RunEstimate estimateRun(const std::vector<ProgramStep>& steps, RunMode mode, std::size_t cycles)
 {
     RunEstimate e;
     const std::size_t count = steps.size();
-    const std::size_t total = count * std::max<std::size_t>(cycles, 1);
+    cycles = std::max<std::size_t>(cycles, 1);
     if (count == 0) return e;
-    e.stepEndUs.reserve(total);
+    e.count_ = count;
+    e.cycles_ = cycles;
     for (const ProgramStep& s : steps)
-        e.netTravel[s.address] += s.signedTravel * static_cast<double>(std::max<std::size_t>(cycles, 1));
+        e.netTravel[s.address] += s.signedTravel * static_cast<double>(cycles);
 
+    const std::size_t modelled = count * std::min<std::size_t>(cycles, 2);
+    e.firstTwo.reserve(modelled);
     std::array<Held, 16> held{};
     const std::int64_t frame = lineTimeUs(kFrameBytes);
     const std::int64_t reply = lineTimeUs(kReplyBytes);
     std::int64_t t = 0;
     const int n = groupSize(mode);
     if (n == 1) {
-        for (std::size_t i = 0; i < total; ++i) {
+        for (std::size_t i = 0; i < modelled; ++i) {
             const ProgramStep& s = steps[i % count];
             t += settingsUs(s, i, held);
             // The start, the move (its acknowledgement comes while it runs), the end.
             t += frame + std::max(moveTimeUs(s.pulseValue(), s.speedIndex), reply) + reply;
-            e.stepEndUs.push_back(t);
             t += std::int64_t{std::max(s.delayMs, 0)} * 1000;
+            e.firstTwo.push_back(t);
         }
-        e.totalUs = e.stepEndUs.back();
-        return e;
-    }
-    for (std::size_t g = 0; g + static_cast<std::size_t>(n) <= total; g += static_cast<std::size_t>(n)) {
-        std::int64_t longest = 0;
-        for (int m = 0; m < n; ++m) {
-            const std::size_t i = g + static_cast<std::size_t>(m);
-            const ProgramStep& s = steps[i % count];
-            t += settingsUs(s, i, held) + exchangeUs();  // and its arming
-            longest = std::max(longest, moveTimeUs(s.pulseValue(), s.speedIndex));
+    } else {
+        for (std::size_t g = 0; g + static_cast<std::size_t>(n) <= modelled;
+             g += static_cast<std::size_t>(n)) {
+            if (g > 0 && mode == RunMode::Sync2) t += kSyncPauseUs;
+            std::int64_t longest = 0;
+            for (int m = 0; m < n; ++m) {
+                const std::size_t i = g + static_cast<std::size_t>(m);
+                const ProgramStep& s = steps[i % count];
+                t += settingsUs(s, i, held) + exchangeUs();  // and its arming
+                longest = std::max(longest, moveTimeUs(s.pulseValue(), s.speedIndex));
+            }
+            // The broadcast start, the longest move, every member's end on the line.
+            t += kSyncPauseUs + frame + longest + n * reply;
+            for (int m = 0; m < n; ++m) e.firstTwo.push_back(t);
         }
-        t += kSyncPauseUs + frame + longest + n * reply;
-        // The watch sees the group done at its next tick, counted from the run's start.
-        t = (t + kWatchPeriodUs - 1) / kWatchPeriodUs * kWatchPeriodUs;
-        for (int m = 0; m < n; ++m) e.stepEndUs.push_back(t);
-        if (mode == RunMode::Sync2) t += kSyncPauseUs;
+        if (e.firstTwo.size() < modelled) {  // not whole groups: no run
+            e.count_ = 0;
+            return e;
+        }
     }
-    e.totalUs = e.stepEndUs.empty() ? 0 : e.stepEndUs.back();
+    e.totalUs = e.stepEndUs(e.steps() - 1);
     return e;
+}
+
+std::string formatDuration(std::int64_t ms)
+{
+    const std::int64_t s = (std::max<std::int64_t>(ms, 0) + 999) / 1000;
+    char out[32];
+    std::snprintf(out, sizeof out, "%lld:%02lld:%02lld", static_cast<long long>(s / 3600),
+                  static_cast<long long>(s / 60 % 60), static_cast<long long>(s % 60));
+    return out;
 }
 
 }  // namespace kvt

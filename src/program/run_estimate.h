@@ -2,11 +2,12 @@
 // How long a run takes, from the one model of time: every frame the engine
 // will send and every reply it waits for at 9600 baud (a setting a controller
 // already holds is not sent again), every move at the pulse rate of its speed
-// index, every delay, and the synchronized modes' pauses and their 100 ms
-// watch. The window, stagectl and the progress display ask it.
+// index, every delay, and the synchronized modes' pauses. The window,
+// stagectl and the progress display ask it.
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "program/motion_program.h"
@@ -15,13 +16,26 @@ namespace kvt {
 
 struct RunEstimate {
     std::int64_t totalUs = 0;
-    // Microseconds from the run's start to the end of each run step (the
-    // program `cycles` times over), for progress and time left.
-    std::vector<std::int64_t> stepEndUs;
     // Each address's travel over the whole run, in its own unit.
     std::map<int, double> netTravel;
+
+    // Run steps: the program `cycles` times over.
+    std::size_t steps() const { return count_ * cycles_; }
+    // Microseconds from the run's start until run step i is counted done
+    // (its move ended, its delay waited, its group over).
+    std::int64_t stepEndUs(std::size_t i) const;
+
+    // Every cycle after the first costs the same, so two are kept whatever
+    // the cycle count: memory follows the program, not the run.
+    std::vector<std::int64_t> firstTwo;
+    std::size_t count_ = 0;
+    std::size_t cycles_ = 0;
 };
 
 RunEstimate estimateRun(const std::vector<ProgramStep>& steps, RunMode mode, std::size_t cycles);
+
+// "h:mm:ss" for a duration shown to the operator (whole seconds, rounded up
+// so that a run never shows 0:00:00 while it still goes).
+std::string formatDuration(std::int64_t ms);
 
 }  // namespace kvt

@@ -78,7 +78,11 @@ void resetAddressRecord(AddressRecord& r)
 {
     const double position = r.position;
     CustomStageRecord custom = std::move(r.custom);
+    const bool learned = r.learned;
+    std::string model = std::move(r.model);
     r = AddressRecord{};
+    r.learned = learned;
+    r.model = std::move(model);
     r.stageType = StageOthers;
     r.resolution = kDefaultResolution;
     r.position = position;

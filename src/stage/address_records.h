@@ -34,10 +34,13 @@ struct AddressRecord {
     int keySpeed = 17;
     double position = 0.0;
     CustomStageRecord custom;
+    // Since start-up: a controller answered here or moved (not saved).
+    bool learned = false;
+    std::string model;  // "KVT-7310" once its settings were read
 };
 
 // Back to the reset values: the "Others" row and unread settings; the
-// position and the custom stage's mechanics are kept.
+// position, the custom stage's mechanics and what was learned are kept.
 void resetAddressRecord(AddressRecord& r);
 
 // Profile sections and keys of the stored stage type and resolution.

@@ -324,7 +324,7 @@ TEST_F(RunFixture, Sync2ArmsEachMemberThenStartsThemAllAfter10ms)
     rig.press(RunButton);
     EXPECT_TRUE(rig.clock.running(RunTimerId));
     EXPECT_EQ(rig.clock.period(RunTimerId), 100);
-    rig.advance(50);
+    while (timeOf(G(0)) < 0 && rig.clock.now() < 1000) rig.advance(1);
     const Lines first{D(1, 0), S(1, 19), P(1, 21), GF(1), D(2, 0), S(2, 19), P(2, 41), GF(2), G(0)};
     ASSERT_EQ(frames(), first);
     // The start to all goes 10 ms after @2 acknowledged its arming.
@@ -334,15 +334,17 @@ TEST_F(RunFixture, Sync2ArmsEachMemberThenStartsThemAllAfter10ms)
     EXPECT_NE(rig.ctrl.log.trace().find(armingTrace), std::string::npos) << rig.ctrl.log.trace();
     EXPECT_EQ(rig.ctrl.progState.currentStep, 1u);
 
-    // Both moves end (41 pulses at 23697/s: 2 ms); the next tick starts the second group.
-    rig.advance(100);
+    // Both moves end (41 pulses at 23697/s: 2 ms); the second group goes 10 ms
+    // after the last of them reported, not at the watch's next tick.
+    while (timeOf(P(1, 61)) < 0 && rig.clock.now() < 1000) rig.advance(1);
     EXPECT_EQ(rig.ctrl.progState.currentStep, 3u);
     EXPECT_EQ(rig.view.texts[DoneEdit], "2");
+    rig.advance(100);
     Lines all = first;
     for (const auto& f : {P(1, 61), GF(1), GF(2), G(0)}) all.push_back(f);
     EXPECT_EQ(frames(), all);
+    EXPECT_EQ(timeOf(P(1, 61)), std::max(replyTime(1, 'k'), replyTime(2, 'k')) + 10);
 
-    rig.advance(100);
     EXPECT_EQ(rig.view.messages, Lines{"方案执行完毕!"});
     EXPECT_TRUE(rig.ctrl.program.empty());
     EXPECT_FALSE(rig.clock.running(RunTimerId));
@@ -374,7 +376,7 @@ TEST_P(SyncTimeout, IsThreeTimesTheLongestMoveAtLeastFiveSeconds)
     for (std::size_t i = 0; i < c.pulses.size(); ++i)
         put(static_cast<int>(i + 1), 0, 1, c.pulses[i]);
     rig.press(RunButton);
-    rig.advance(50);  // started, before the first tick
+    while (timeOf(G(0)) < 0 && rig.clock.now() < 1000) rig.advance(1);  // started
     ASSERT_TRUE(engine().syncWatch());
     EXPECT_EQ(engine().syncTimeoutMs(), c.timeoutMs);
 }

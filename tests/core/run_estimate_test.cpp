@@ -51,19 +51,35 @@ TEST_P(Estimate, MatchesTheSimulatedRunWithinTwoPercent)
     rig.view.onMessage = [&](const std::string&) { endedAt = rig.clock.now(); };
     const std::int64_t start = rig.clock.now();
     rig.press(RunButton);
-    while (endedAt < 0 && rig.clock.now() - start < 600000) rig.advance(10);
+    // When each run step was counted done, as the progress display sees it.
+    std::vector<std::int64_t> doneAt;
+    while (endedAt < 0 && rig.clock.now() - start < 600000) {
+        rig.advance(1);
+        while (doneAt.size() < static_cast<std::size_t>(rig.ctrl.panel.doneCount))
+            doneAt.push_back(rig.clock.now() - start);
+    }
     ASSERT_EQ(rig.view.lastMessage(), "方案执行完毕!");
     const double measured = static_cast<double>(endedAt - start);
     const double estimated = static_cast<double>(e.totalUs) / 1000.0;
     EXPECT_LE(std::fabs(estimated - measured) / measured, 0.02)
         << "estimated " << estimated << " ms, measured " << measured << " ms";
-    EXPECT_EQ(e.stepEndUs.size(), steps.size() * c.cycles);
+    ASSERT_EQ(e.steps(), steps.size() * c.cycles);
+    // The run's last step ends the run; its counter is cleared at once.
+    doneAt.resize(e.steps(), endedAt - start);
+    for (std::size_t i = 0; i < e.steps(); ++i) {
+        const double est = static_cast<double>(e.stepEndUs(i)) / 1000.0;
+        EXPECT_LE(std::fabs(est - doneAt[i]), 0.02 * measured)
+            << "step " << i + 1 << ": estimated " << est << " ms, done at " << doneAt[i] << " ms";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, Estimate,
                          ::testing::Values(EstimateCase{"Sequential", RunMode::Sequential, 1},
                                            EstimateCase{"SequentialTwoCycles",
                                                         RunMode::Sequential, 2},
+                                           EstimateCase{"SequentialThreeCycles",
+                                                        RunMode::Sequential, 3},
+                                           EstimateCase{"Sync2ThreeCycles", RunMode::Sync2, 3},
                                            EstimateCase{"Sync2", RunMode::Sync2, 1},
                                            EstimateCase{"Sync3", RunMode::Sync3, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -76,7 +92,35 @@ TEST(Estimate, NetTravelPerAddressOverTheCycles)
     const RunEstimate e = estimateRun(steps, RunMode::Sequential, 3);
     EXPECT_DOUBLE_EQ(e.netTravel.at(1), 18.0);
     EXPECT_DOUBLE_EQ(e.netTravel.at(2), -7.5);
-    EXPECT_TRUE(estimateRun({}, RunMode::Sequential, 1).stepEndUs.empty());
+    EXPECT_EQ(estimateRun({}, RunMode::Sequential, 1).steps(), 0u);
+}
+
+}  // namespace
+}  // namespace kvt::test
+
+namespace kvt::test {
+namespace {
+
+TEST(Estimate, TenThousandCyclesCostTwoCyclesOfMemory)
+{
+    std::vector<ProgramStep> steps;
+    for (int i = 0; i < 20; ++i) steps.push_back(makeStep(1 + i % 2, i % 2, 19, 100 + i, 5, 1));
+    const RunEstimate two = estimateRun(steps, RunMode::Sync2, 2);
+    const RunEstimate many = estimateRun(steps, RunMode::Sync2, 10000);
+    EXPECT_EQ(many.firstTwo.size(), 40u);
+    EXPECT_EQ(many.steps(), 200000u);
+    const std::int64_t cycle = two.totalUs - two.stepEndUs(19);
+    EXPECT_EQ(many.totalUs, two.totalUs + 9998 * cycle);
+    EXPECT_EQ(many.stepEndUs(20 * 9999 + 5), two.stepEndUs(25) + 9998 * cycle);
+}
+
+TEST(Estimate, DurationsShowWholeSecondsRoundedUp)
+{
+    EXPECT_EQ(formatDuration(0), "0:00:00");
+    EXPECT_EQ(formatDuration(1), "0:00:01");
+    EXPECT_EQ(formatDuration(61000), "0:01:01");
+    EXPECT_EQ(formatDuration(36000000 + 59999), "10:01:00");
+    EXPECT_EQ(formatDuration(-5), "0:00:00");
 }
 
 }  // namespace

@@ -1,0 +1,104 @@
+#include "panel/panel_status.h"
+
+#include <cstdlib>
+
+#include "panel/stage_ctrl.h"
+#include "program/run_estimate.h"
+
+namespace kvt {
+
+namespace {
+
+std::string unitOf(const AddressRecord& r)
+{
+    if (r.stageType == StageOthers && r.custom.stored) return r.custom.unit;
+    if (!validStageType(r.stageType)) return {};
+    return stageRows()[static_cast<std::size_t>(r.stageType)].unit;
+}
+
+// The cycles the operator typed, as the next run will take them; what the
+// panel last read when the field holds no count.
+std::size_t typedCycles(const StageCtrl& c)
+{
+    const std::string t = c.view.text(CyclesEdit);
+    char* end = nullptr;
+    const long n = std::strtol(t.c_str(), &end, 10);
+    if (!t.empty() && end && *end == '\0' && n >= 1 && n <= 10000) return static_cast<std::size_t>(n);
+    return static_cast<std::size_t>(std::max(1, c.panel.cycles));
+}
+
+std::string activityOf(const StageCtrl& c, const PanelStatus& s)
+{
+    const std::string at = addressName(c.link.currentAddress);
+    if (c.engine.running()) {
+        if (c.engine.jogging()) return fill(kActivityJogging, at);
+        return fill(kActivityRunning, std::to_string(std::min(s.progress.done + 1, s.progress.total)),
+                    std::to_string(s.progress.total));
+    }
+    switch (c.link.activeOperation) {
+    case Operation::ReadingParameters: return fill(kActivityReading, at);
+    case Operation::WritingParameters: return fill(kActivityWriting, at);
+    case Operation::Scanning: return fill(kActivityScanning, addressName(static_cast<std::uint8_t>(c.scan.probe())));
+    case Operation::Jogging: return fill(kActivityJogging, at);
+    case Operation::RunningProgram:
+    case Operation::Idle: break;
+    }
+    if (c.pulse.inProgress()) return fill(kActivityPulses, at);
+    return kActivityIdle;
+}
+
+}  // namespace
+
+PanelStatus panelStatus(const StageCtrl& c)
+{
+    PanelStatus s;
+    s.port = c.connection.portName();
+    s.open = c.link.linkOpen;
+    s.running = c.engine.running();
+    if (s.running) {
+        s.progress = c.engine.progress().at(c.clock.tickCount());
+        if (!c.program.empty()) s.runStep = c.progState.currentStep % c.program.count();
+    } else if (!c.program.empty()) {
+        const RunMode mode = c.progState.runMode;
+        const std::size_t n = static_cast<std::size_t>(groupSize(mode));
+        if (c.program.count() % n == 0)
+            s.plannedMs = estimateRun(c.program.steps(), mode, typedCycles(c)).totalUs / 1000;
+    }
+    if (c.scan.active()) s.scanLeftMs = c.scan.timeLeftMs();
+    s.activity = activityOf(c, s);
+    for (int a = 1; a <= 15; ++a) {
+        const AddressRecord& r = c.records[static_cast<std::size_t>(a - 1)];
+        const bool moving = c.engine.moving(static_cast<std::uint8_t>(a));
+        if (!r.learned && !moving) continue;
+        AxisRow row;
+        row.address = a;
+        row.model = r.model;
+        if (validStageType(r.stageType)) row.stage = stageRows()[static_cast<std::size_t>(r.stageType)].itemText;
+        row.position = formatDouble(r.position);
+        if (const std::string u = unitOf(r); !u.empty()) row.position += " " + u;
+        row.moving = moving;
+        s.axes.push_back(std::move(row));
+    }
+    return s;
+}
+
+std::string statusLine(const PanelStatus& s)
+{
+    std::string line = s.port.empty() ? kStatusNoPort.str() : fill(s.open ? kStatusOpen : kStatusClosed, s.port);
+    if (!s.open) return line;
+    line += " · " + s.activity;
+    if (s.running) line += " · " + fill(kTimeLeft, formatDuration(s.progress.leftMs));
+    if (s.scanLeftMs >= 0) line += " · " + fill(kScanLeft, formatDuration(s.scanLeftMs));
+    return line;
+}
+
+std::string timeLine(const PanelStatus& s)
+{
+    if (s.running)
+        return fill(kTimeElapsed, formatDuration(s.progress.elapsedMs / 1000 * 1000)) + "  " +
+               fill(kTimeLeft, formatDuration(s.progress.leftMs));
+    if (s.plannedMs >= 0) return fill(kTimePlanned, formatDuration(s.plannedMs));
+    return {};
+}
+
+}  // namespace kvt

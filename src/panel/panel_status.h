@@ -1,0 +1,44 @@
+#pragma once
+// What the window's status line, progress display and positions table show,
+// read from the core in one place so that the window and stagectl agree.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "panel/run_progress.h"
+
+namespace kvt {
+
+class StageCtrl;
+
+// One address the panel learned since it started.
+struct AxisRow {
+    int address = 0;
+    std::string model;   // empty until its settings were read
+    std::string stage;   // the stage type row's name, empty when none was chosen
+    std::string position;  // with its unit: "12.5 mm"
+    bool moving = false;
+};
+
+struct PanelStatus {
+    std::string port;      // empty when no port is chosen
+    bool open = false;
+    std::string activity;  // what the link does, in the operator's language
+    bool running = false;  // a run or jog is in progress
+    ProgressFigures progress;
+    std::size_t runStep = 0;  // the program step under way (index), while running
+    std::int64_t plannedMs = -1;  // the program in the panel, before it runs; -1: none
+    std::int64_t scanLeftMs = -1;  // while a scan goes
+    std::vector<AxisRow> axes;
+};
+
+PanelStatus panelStatus(const StageCtrl& c);
+
+// The status line: "COM3 已打开 · 运行第3步，共40步 · 剩余 0:01:20".
+std::string statusLine(const PanelStatus& s);
+// Beside the counters: "已用 0:00:12  剩余 0:01:40" while running, "预计 0:01:52"
+// before, empty without a program.
+std::string timeLine(const PanelStatus& s);
+
+}  // namespace kvt
