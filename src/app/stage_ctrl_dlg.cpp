@@ -17,6 +17,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTableView>
 #include <QPushButton>
 #include <QShortcut>
 #include <QRadioButton>
@@ -30,6 +33,7 @@
 #include "app/param_set_dlg.h"
 #include "app/pulse_dlg.h"
 #include "app/qt_translations.h"
+#include "app/run_status_view.h"
 #include "app/ui_texts.h"
 #include "panel/window_width.h"
 #include "stage/stage_types.h"
@@ -52,6 +56,8 @@ namespace kvt {
 namespace {
 
 const int kLogLeft = 512;  // just beyond the narrow window's right edge
+const int kPanelHeight = 500;  // the status line takes the rest of the window
+const int kPositionsHeight = 120;
 
 // A static text that reports clicks, like a label with the notify style.
 class ClickLabel : public QLabel {
@@ -110,6 +116,7 @@ CStageCtrlDlg::CStageCtrlDlg(const Options& options, QWidget* parent)
         busy = percent >= 0;
     };
 
+    status_ = new RunStatusView([this] { return panelStatus(*core_); }, this);
     buildWindow();
     buildHidden();
     addAboutItem();
@@ -169,7 +176,7 @@ void CStageCtrlDlg::buildWindow()
     };
 
     auto* panelArea = new QWidget(this);
-    panelArea->setGeometry(0, 0, kCollapsedRect.width, kCollapsedRect.height);
+    panelArea->setGeometry(0, 0, kCollapsedRect.width, kPanelHeight);
     auto* columns = new QHBoxLayout(panelArea);
     columns->setContentsMargins(6, 4, 6, 6);
     columns->setSpacing(8);
@@ -313,6 +320,9 @@ void CStageCtrlDlg::buildWindow()
     indicate->addWidget(label(KVT_TR("位置:")), 1, 0);
     indicate->addWidget(position, 1, 1, 1, 2);
     indicate->addWidget(zero, 1, 3);
+    // How far a run is and how long it still takes; before a run, its plan.
+    indicate->addWidget(status_->progressBar(), 2, 0, 1, 4);
+    indicate->addWidget(status_->timeLabel(), 3, 0, 1, 4);
     right->addWidget(showBox);
     wire(DoneEdit, doneEdit);
     wire(TotalEdit, total);
@@ -376,7 +386,16 @@ void CStageCtrlDlg::buildWindow()
 
     // ---- The activity log fills the part that only the wide window shows.
     auto* log = new CBitmapEdit(QStringLiteral(":/log_background.png"), this);
-    log->setGeometry(kLogLeft, 8, kExpandedRect.width - kLogLeft - 8, kExpandedRect.height - 16);
+    const int logHeight = kPanelHeight - 16 - kPositionsHeight - 4;
+    log->setGeometry(kLogLeft, 8, kExpandedRect.width - kLogLeft - 8, logHeight);
+    // Under the log, every address learned so far and where it stands.
+    status_->positions()->setParent(this);
+    status_->positions()->setGeometry(kLogLeft, 8 + logHeight + 4, kExpandedRect.width - kLogLeft - 8,
+                                      kPositionsHeight);
+    // Across the bottom; the narrow window shows its left part.
+    status_->statusBar()->setParent(this);
+    status_->statusBar()->setGeometry(0, kPanelHeight, kExpandedRect.width,
+                                      kExpandedRect.height - kPanelHeight);
     // Keyboard users can leave the log with Tab.
     log->setTabChangesFocus(true);
     wire(LogEdit, log);
@@ -475,6 +494,9 @@ void CStageCtrlDlg::setLanguage(Language l)
     rememberLanguage(profile_, l);
     installQtTranslations(*QCoreApplication::instance());
     retranslate(this);
+    // Longer words need wider label columns: lay the panel out again now.
+    for (QLayout* l : findChildren<QLayout*>()) l->invalidate();
+    for (QLayout* l : findChildren<QLayout*>()) l->activate();
     aboutAction_->setText(u(text(TxtAboutMenu).c_str()));
 #ifdef Q_OS_WIN
     if (HMENU menu = GetSystemMenu(reinterpret_cast<HWND>(winId()), FALSE))
@@ -482,6 +504,7 @@ void CStageCtrlDlg::setLanguage(Language l)
                     reinterpret_cast<LPCWSTR>(aboutAction_->text().utf16()));
 #endif
     languageAction(l)->setChecked(true);
+    status_->retranslate();
 }
 
 void CStageCtrlDlg::showAbout()

@@ -18,6 +18,8 @@ class QAction;
 
 namespace kvt {
 
+class RunStatusView;
+
 class CStageCtrlDlg : public QDialog {
     Q_OBJECT
 public:
@@ -34,6 +36,7 @@ public:
 
     StageCtrl& core() { return *core_; }
     QtView& view() { return view_; }
+    RunStatusView& statusView() { return *status_; }
     // The system's ports and the simulated bus, as the port list shows them.
     BusPort& busPort() { return busPort_; }
     // The About item (string 101), as the system or context menu shows it.
@@ -67,6 +70,7 @@ private:
     IniProfile profile_;
     std::unique_ptr<StageCtrl> core_;
     CScanWaitDlg scanWait_{this};
+    RunStatusView* status_ = nullptr;
     QAction* aboutAction_ = nullptr;
     QAction* chinese_ = nullptr;
     QAction* english_ = nullptr;

@@ -20,6 +20,8 @@
 #include "cli/commands.h"
 #include "cli/console_view.h"
 #include "cli/options.h"
+#include "cli/progress_line.h"
+#include "panel/panel_status.h"
 #include "program/program_file.h"
 #include "program/run_estimate.h"
 
@@ -173,6 +175,19 @@ int main(int argc, char** argv)
     comm.onUnsent = [](const std::string& text) { std::cerr << "stagectl: " << text << '\n'; };
     clock.onTimer = [&](int id) { core.onTimer(id); };
 
+    // On a terminal, the run's progress on one line of standard error; it
+    // steps aside for every line of output.
+    cli::ProgressLine progress(std::cerr, cli::standardErrorIsTerminal());
+    cli::LineStartHook coutHook(std::cout.rdbuf(), [&] { progress.clear(); });
+    std::streambuf* plainCout = std::cout.rdbuf(&coutHook);
+    struct RestoreCout {
+        std::streambuf* b;
+        ~RestoreCout() { std::cout.rdbuf(b); }
+    } restoreCout{plainCout};
+    QTimer progressTick;
+    QObject::connect(&progressTick, &QTimer::timeout, [&] { progress.update(panelStatus(core)); });
+    progressTick.start(200);
+
     bool stopAsked = false;
     QSocketNotifier wake(g_wakePipe[0], QSocketNotifier::Read);
     QObject::connect(&wake, &QSocketNotifier::activated, [&] {
@@ -185,6 +200,7 @@ int main(int argc, char** argv)
             g_interrupted = 1;
             return;
         }
+        progress.clear();
         std::cerr << "stagectl: stopping after the current move (Ctrl-C again ends at once)\n";
         core.onCommand(StopButton);
     });
@@ -216,6 +232,7 @@ int main(int argc, char** argv)
     core.onInit();
     cli::Commands commands(session, o);
     int status = commands.run();
+    progress.clear();
     core.onDestroy();
     // The command's outcome stays the exit status; the lost settings are said.
     if (const auto failed = profile.sync()) std::cerr << "stagectl: " << *failed << '\n';

@@ -10,8 +10,9 @@ struct WindowSize {
     int height;
 };
 
-inline constexpr WindowSize kCollapsedRect{510, 500};
-inline constexpr WindowSize kExpandedRect{800, 500};
+// The panel is 500 high; the status line below it takes 22.
+inline constexpr WindowSize kCollapsedRect{510, 522};
+inline constexpr WindowSize kExpandedRect{800, 522};
 
 inline constexpr const char* kCollapsedLabel = ">>";
 inline constexpr const char* kExpandedLabel = "<<";

@@ -8,11 +8,16 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
+#include "app/run_status_view.h"
 #include "app/stage_ctrl_dlg.h"
 
 namespace kvt {
@@ -132,6 +137,69 @@ TEST_F(PanelFlow, EscapeStopsAJogAfterItsMove)
     ASSERT_TRUE(boxShown("运行已停止：已完成1步，共3步。")) << shown.join('|').toStdString();
     EXPECT_EQ(bus.controller(1)->position(), 10000);  // the one move of 5 mm
     EXPECT_FALSE(stop->isEnabled());
+}
+
+// A three-step program over @1 and @2 in the wide window: the progress bar,
+// the times, the positions table with the moving address and the status
+// line, in both languages (build/shots/run_wide_zh.png, run_wide_en.png,
+// run_narrow_en.png).
+TEST_F(PanelFlow, ARunShowsProgressPositionsAndTheLinkInBothLanguages)
+{
+    sim::Bus& bus = dlg->busPort().bus();
+    bus.setTimeScale(0.3);
+    auto* ports = as<QComboBox>(PortList);
+    ports->setCurrentIndex(ports->findText(QString::fromUtf8(kSimulatedBusName)));
+    as<QPushButton>(ConnectButton)->click();
+    for (int a : {1, 2}) {
+        dlg->core().records.ofAddress(a).stageType = StageKvtA;
+        choose(AddressList, a - 1);
+        ASSERT_TRUE(waitFor([&] { return shown.size() == a; })) << shown.join('|').toStdString();
+        as<QLineEdit>(TravelEdit)->setText(QStringLiteral("4"));
+        as<QPushButton>(AddButton)->click();
+    }
+    as<QPushButton>(AddButton)->click();  // @2 once more
+    RunStatusView& status = dlg->statusView();
+    status.refresh();
+    EXPECT_TRUE(status.timeLabel()->text().startsWith(QStringLiteral("预计 0:00:")))
+        << status.timeLabel()->text().toStdString();
+    dlg->view().widget(WidthLabel)->setFocus();
+    dlg->core().onCommand(WidthLabel);  // the wide window
+
+    as<QPushButton>(RunButton)->click();
+    ASSERT_TRUE(waitFor([&] { return dlg->core().engine.moving(2); }));
+    status.refresh();
+    EXPECT_EQ(status.progressBar()->maximum(), 3);
+    EXPECT_EQ(status.progressBar()->value(), 1);
+    EXPECT_TRUE(status.timeLabel()->text().contains(QStringLiteral("剩余")));
+    auto* line = status.statusBar()->findChild<QLabel*>(QStringLiteral("statusText"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text().section(QStringLiteral(" · "), 0, 1),
+              QString::fromUtf8(kSimulatedBusName) + QStringLiteral(" 已打开 · 运行第2步，共3步"));
+    QAbstractItemModel* rows = status.positions()->model();
+    ASSERT_EQ(rows->rowCount(), 2);
+    EXPECT_EQ(rows->index(0, 1).data().toString(), QStringLiteral("4 mm"));
+    EXPECT_EQ(rows->index(0, 2).data().toString(), QString());
+    EXPECT_EQ(rows->index(1, 1).data().toString(), QStringLiteral("0 mm"));
+    EXPECT_EQ(rows->index(1, 2).data().toString(), QStringLiteral("运动中"));
+    QDir().mkpath(QStringLiteral("shots"));
+    dlg->grab().save(QStringLiteral("shots/run_wide_zh.png"));
+
+    dlg->setLanguage(Language::English);
+    status.refresh();
+    EXPECT_EQ(rows->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Position"));
+    EXPECT_EQ(rows->index(1, 2).data().toString(), QStringLiteral("moving"));
+    EXPECT_TRUE(line->text().contains(QStringLiteral("running step")));
+    dlg->grab().save(QStringLiteral("shots/run_wide_en.png"));
+    dlg->core().onCommand(WidthLabel);
+    dlg->grab().save(QStringLiteral("shots/run_narrow_en.png"));
+    dlg->setLanguage(Language::Chinese);
+
+    as<QPushButton>(StopButton)->click();
+    ASSERT_TRUE(boxShown("运行已停止：已完成2步，共3步。")) << shown.join('|').toStdString();
+    status.refresh();
+    EXPECT_FALSE(status.progressBar()->isEnabled());
+    EXPECT_EQ(rows->index(1, 1).data().toString(), QStringLiteral("4 mm"));
+    EXPECT_EQ(rows->index(1, 2).data().toString(), QString());
 }
 
 }  // namespace

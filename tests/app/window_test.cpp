@@ -93,7 +93,7 @@ TEST_F(WindowFixture, StartsNarrowWithTheHintsAndThePanelDisabled)
 {
     port.names = {"COM3", "COM1"};
     open();
-    EXPECT_EQ(dlg->size(), QSize(510, 500));
+    EXPECT_EQ(dlg->size(), QSize(510, 522));
     EXPECT_EQ(dlg->minimumSize(), dlg->maximumSize()) << "the frame must not be resizable";
     EXPECT_EQ(as<QLabel>(WidthLabel)->text(), QStringLiteral(">>"));
     // The log lies beyond the narrow window's right edge.
@@ -220,11 +220,11 @@ TEST_F(WindowFixture, WidthLabelFlipsBetweenTheTwoSizes)
     open();
     const QPoint where = dlg->pos();
     click(w(WidthLabel));
-    EXPECT_EQ(dlg->size(), QSize(800, 500));
+    EXPECT_EQ(dlg->size(), QSize(800, 522));
     EXPECT_EQ(as<QLabel>(WidthLabel)->text(), QStringLiteral("<<"));
     EXPECT_EQ(dlg->minimumSize(), dlg->maximumSize());
     click(w(WidthLabel));
-    EXPECT_EQ(dlg->size(), QSize(510, 500));
+    EXPECT_EQ(dlg->size(), QSize(510, 522));
     EXPECT_EQ(as<QLabel>(WidthLabel)->text(), QStringLiteral(">>"));
     EXPECT_EQ(dlg->pos(), where);
 }

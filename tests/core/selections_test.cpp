@@ -175,7 +175,7 @@ TEST(WindowWidth, TwoClicksReturnToTheNarrowWindow)
     EXPECT_EQ(rig.view.width, 800);
     rig.press(WidthLabel);
     EXPECT_EQ(rig.view.width, 510);
-    EXPECT_EQ(rig.view.height, 500);
+    EXPECT_EQ(rig.view.height, 522);
     EXPECT_EQ(rig.view.texts[WidthLabel], ">>");
 }
 

@@ -12,7 +12,7 @@ TEST(WindowWidth, LabelFlipsBetweenNarrowAndWide)
     rig.view.texts[WidthLabel] = ">>";  // the layout's text
     rig.start();
     EXPECT_EQ(rig.view.width, 510);
-    EXPECT_EQ(rig.view.height, 500);
+    EXPECT_EQ(rig.view.height, 522);
 
     const struct {
         const char* label;
@@ -22,7 +22,7 @@ TEST(WindowWidth, LabelFlipsBetweenNarrowAndWide)
         rig.press(WidthLabel);
         EXPECT_EQ(rig.view.texts[WidthLabel], e.label);
         EXPECT_EQ(rig.view.width, e.width);
-        EXPECT_EQ(rig.view.height, 500);
+        EXPECT_EQ(rig.view.height, 522);
     }
     EXPECT_TRUE(rig.view.messages.empty());
     EXPECT_TRUE(rig.port.writes.empty());

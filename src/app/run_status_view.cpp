@@ -1,0 +1,158 @@
+#include "app/run_status_view.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTableView>
+
+#include "link/frame.h"
+#include "panel/texts.h"
+
+namespace kvt {
+
+namespace {
+
+QString u(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+constexpr int kPollMs = 200;
+// The position first: the wide part is narrow, and the model is the column
+// that may be cut (its tooltip holds it whole).
+enum Column { ColAddress, ColPosition, ColMoving, ColStage, ColModel, ColCount };
+
+bool sameRows(const std::vector<AxisRow>& a, const std::vector<AxisRow>& b)
+{
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const AxisRow& x = a[i];
+        const AxisRow& y = b[i];
+        if (x.address != y.address || x.model != y.model || x.stage != y.stage ||
+            x.position != y.position || x.moving != y.moving)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void AxisTableModel::setRows(const std::vector<AxisRow>& rows)
+{
+    if (sameRows(rows, rows_)) return;
+    beginResetModel();
+    rows_ = rows;
+    endResetModel();
+}
+
+int AxisTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int AxisTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColCount;
+}
+
+QVariant AxisTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) return {};
+    const AxisRow& r = rows_[static_cast<std::size_t>(index.row())];
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+        switch (index.column()) {
+        case ColAddress: return u(addressName(static_cast<std::uint8_t>(r.address)));
+        // The position before the move until its end is reported.
+        case ColPosition: return u(r.position);
+        case ColMoving: return r.moving ? u(kAxisMoving.str()) : QString();
+        case ColStage: return u(r.stage);
+        case ColModel: return u(r.model);
+        }
+    }
+    if (role == Qt::TextAlignmentRole && index.column() == ColPosition)
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    if (role == Qt::FontRole && r.moving) {
+        QFont f;
+        f.setBold(true);
+        return f;
+    }
+    return {};
+}
+
+QVariant AxisTableModel::headerData(int section, Qt::Orientation o, int role) const
+{
+    if (o != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    switch (section) {
+    case ColAddress: return u(kAxisAddress.str());
+    case ColPosition: return u(kAxisPosition.str());
+    case ColMoving: return QString();
+    case ColStage: return u(kAxisStage.str());
+    case ColModel: return u(kAxisModel.str());
+    }
+    return {};
+}
+
+void AxisTableModel::retranslate()
+{
+    emit headerDataChanged(Qt::Horizontal, 0, ColCount - 1);
+    if (!rows_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, ColCount - 1));
+}
+
+RunStatusView::RunStatusView(std::function<PanelStatus()> snapshot, QWidget* window)
+    : QObject(window),
+      snapshot_(std::move(snapshot)),
+      bar_(new QProgressBar(window)),
+      time_(new QLabel(window)),
+      table_(new QTableView(window)),
+      status_(new QStatusBar(window)),
+      statusText_(new QLabel(status_))
+{
+    bar_->setObjectName(QStringLiteral("runProgress"));
+    bar_->setRange(0, 1);
+    bar_->setValue(0);
+    bar_->setFormat(QStringLiteral("%v / %m"));
+    time_->setObjectName(QStringLiteral("runTime"));
+    table_->setObjectName(QStringLiteral("positions"));
+    table_->setModel(&model_);
+    table_->verticalHeader()->hide();
+    table_->setSelectionMode(QAbstractItemView::NoSelection);
+    table_->setFocusPolicy(Qt::NoFocus);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->horizontalHeader()->setStretchLastSection(true);
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table_->verticalHeader()->setDefaultSectionSize(18);
+    table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table_->setWordWrap(false);
+    status_->setObjectName(QStringLiteral("statusLine"));
+    status_->setSizeGripEnabled(false);
+    statusText_->setObjectName(QStringLiteral("statusText"));
+    status_->addWidget(statusText_, 1);
+    connect(&poll_, &QTimer::timeout, this, &RunStatusView::refresh);
+    poll_.start(kPollMs);
+}
+
+void RunStatusView::refresh()
+{
+    const PanelStatus s = snapshot_();
+    const int total = static_cast<int>(std::min<std::size_t>(s.progress.total, INT32_MAX));
+    if (s.running) {
+        bar_->setRange(0, std::max(total, 1));
+        bar_->setValue(static_cast<int>(s.progress.done));
+    } else {
+        bar_->setRange(0, 1);
+        bar_->setValue(0);
+    }
+    bar_->setEnabled(s.running);
+    time_->setText(u(timeLine(s)));
+    model_.setRows(s.axes);
+    statusText_->setText(u(statusLine(s)));
+}
+
+void RunStatusView::retranslate()
+{
+    model_.retranslate();
+    refresh();
+}
+
+}  // namespace kvt

@@ -1,0 +1,61 @@
+#pragma once
+// The window's view of the run and the link: progress bar and times beside
+// the counters, the positions of every learned address, and the status line.
+// Reads a snapshot of the core five times a second; forwards nothing.
+#include <QAbstractTableModel>
+#include <QObject>
+#include <QTimer>
+#include <functional>
+#include <vector>
+
+#include "panel/panel_status.h"
+
+class QLabel;
+class QProgressBar;
+class QStatusBar;
+class QTableView;
+class QWidget;
+
+namespace kvt {
+
+class AxisTableModel : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+    // Resets the view only when a row changed: a poll that finds nothing new
+    // repaints nothing.
+    void setRows(const std::vector<AxisRow>& rows);
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+    void retranslate();
+
+private:
+    std::vector<AxisRow> rows_;
+};
+
+class RunStatusView : public QObject {
+public:
+    RunStatusView(std::function<PanelStatus()> snapshot, QWidget* window);
+
+    QProgressBar* progressBar() const { return bar_; }
+    QLabel* timeLabel() const { return time_; }
+    QTableView* positions() const { return table_; }
+    QStatusBar* statusBar() const { return status_; }
+    // Reads the core now (the poll does it too).
+    void refresh();
+    // The language changed: headers and texts again.
+    void retranslate();
+
+private:
+    std::function<PanelStatus()> snapshot_;
+    QProgressBar* bar_;
+    QLabel* time_;
+    QTableView* table_;
+    QStatusBar* status_;
+    QLabel* statusText_;
+    AxisTableModel model_;
+    QTimer poll_;
+};
+
+}  // namespace kvt
