@@ -13,6 +13,9 @@ void QtClock::startTimer(int id, int periodMs)
             if (onTimer) onTimer(id);
         });
     }
+    // The run's watch and the reply deadlines are short: a coarse timer may
+    // fire 5 % late.
+    t->setTimerType(periodMs < 2000 ? Qt::PreciseTimer : Qt::CoarseTimer);
     t->start(periodMs);
 }
 
@@ -24,7 +27,7 @@ void QtClock::stopTimer(int id)
 
 void QtClock::singleShot(int ms, std::function<void()> fn)
 {
-    QTimer::singleShot(ms, this, std::move(fn));
+    QTimer::singleShot(ms, Qt::PreciseTimer, this, std::move(fn));
 }
 
 std::uint32_t QtClock::tickCount() { return static_cast<std::uint32_t>(since_.elapsed()); }

@@ -430,11 +430,11 @@ void Engine::finishSequentialStep()
     ++c_.progState.currentStep;
     progress_.stepsDone(c_.progState.currentStep, c_.clock.tickCount());
     c_.panel.doneCount = static_cast<std::int32_t>(c_.progState.currentStep);
+    const bool more = c_.progState.currentStep < totalSteps();
+    // The next frame goes before the counter is drawn: the line waits for nothing.
+    if (more) sendADir();
     c_.panel.setText(DoneEdit, std::to_string(c_.panel.doneCount));
-    if (c_.progState.currentStep < totalSteps())
-        sendADir();
-    else
-        endOfRunSequential();
+    if (!more) endOfRunSequential();
 }
 
 void Engine::endOfRunSequential()
@@ -475,16 +475,19 @@ void Engine::endGroupIfDone()
     ++c_.progState.currentStep;
     progress_.stepsDone(c_.progState.currentStep, c_.clock.tickCount());
     c_.panel.doneCount = static_cast<std::int32_t>(c_.progState.currentStep);
+    if (c_.progState.currentStep < totalSteps() && !stopping_ &&
+        c_.progState.runMode != RunMode::Sync2) {
+        // The next group's first frame goes before the counter is drawn.
+        sendADir();
+        c_.panel.setText(DoneEdit, std::to_string(c_.panel.doneCount));
+        return;
+    }
     c_.panel.setText(DoneEdit, std::to_string(c_.panel.doneCount));
     if (c_.progState.currentStep >= totalSteps()) return endOfRunSync();
     if (stopping_) return endStopped(c_.progState.currentStep);
-    if (c_.progState.runMode == RunMode::Sync2) {
-        c_.pause(10, [this] {
-            if (running_) sendADir();
-        });
-    } else {
-        sendADir();
-    }
+    c_.pause(10, [this] {
+        if (running_) sendADir();
+    });
 }
 
 void Engine::timeOut()

@@ -274,8 +274,6 @@ void StageCtrl::send(const Payload& payload)
 
 void StageCtrl::pause(int ms, std::function<void()> then)
 {
-    // What came before the pause is shown during it.
-    panel.refreshIfDue();
     paused_ = true;
     clock.singleShot(ms, [this, then = std::move(then)] {
         paused_ = false;
@@ -285,6 +283,9 @@ void StageCtrl::pause(int ms, std::function<void()> then)
         }
         drainDeferred();
     });
+    // What came before the pause is shown during it, not before it starts:
+    // the pause is as long as asked.
+    panel.refreshIfDue();
 }
 
 void StageCtrl::drainDeferred()
