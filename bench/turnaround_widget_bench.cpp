@@ -261,8 +261,10 @@ int main(int argc, char** argv)
         } runs[] = {{"Sequential, 200 steps", RunMode::Sequential, 200},
                     {"Sync2, 100 groups", RunMode::Sync2, 200}};
         for (const auto& r : runs) {
-            // Moves of about 0.1 s in real time, directions turning.
-            if (!runProgram(r.name, r.mode, r.steps, f, 1, 2400, true)) {
+            // Moves of about a quarter second in real time (6000 pulses at
+            // 23697/s), directions turning: a move long against the exchanges
+            // around it, as stages move in the lab.
+            if (!runProgram(r.name, r.mode, r.steps, f, 1, 6000, true)) {
                 status = 1;
                 continue;
             }
