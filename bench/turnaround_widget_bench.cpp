@@ -14,7 +14,15 @@
 // moves in real time, their wall time against the panel's own estimate of the
 // run (exits 1 when they differ by more than 2 %).
 //
-//   turnaround_widget_bench [sequential|sync2|estimate]
+// With `floor` (and by default): the pseudo-terminal and stagesim alone, for
+// what the panel's own share of the turnaround is.
+//
+//   turnaround_widget_bench [sequential|sync2|floor|estimate]
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -143,6 +151,43 @@ struct Sim {
     }
 };
 
+// The floor: the same stagesim on the same kind of pseudo-terminal, answered
+// by a bare loop that writes the next frame the moment a reply is whole (no
+// panel, no Qt event loop). What the panel adds is its figures minus these.
+bool runFloor(int exchanges, Figures& out)
+{
+    QTemporaryDir dir;
+    const QString stamps = dir.filePath(QStringLiteral("stamps.txt"));
+    Sim sim;
+    if (!sim.start(stamps, 0)) return false;
+    const int fd = ::open(sim.path.c_str(), O_RDWR | O_NOCTTY);
+    if (fd < 0) return false;
+    termios t{};
+    ::tcgetattr(fd, &t);
+    ::cfmakeraw(&t);
+    ::tcsetattr(fd, TCSANOW, &t);
+    bool ok = true;
+    for (int i = 0; i < exchanges && ok; ++i) {
+        // Direction frames to @1 and @2 in turn: each answered at once.
+        const std::uint8_t frame[10] = {0x11, 0x11, '@', static_cast<std::uint8_t>(1 + i % 2), 'D',
+                                        0, static_cast<std::uint8_t>(i / 2 % 2), 0, 0, 0};
+        ok = ::write(fd, frame, sizeof frame) == static_cast<ssize_t>(sizeof frame);
+        int got = 0;
+        while (ok && got < 10) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 2000) <= 0) ok = false;
+            std::uint8_t b[16];
+            const ssize_t n = ok ? ::read(fd, b, sizeof b) : -1;
+            if (n <= 0) ok = false;
+            got += static_cast<int>(std::max<ssize_t>(n, 0));
+        }
+    }
+    ::close(fd);
+    sim.stop();
+    out = analyse(readStamps(stamps), false);
+    return ok;
+}
+
 // Moves of `pulses(i)` at speed 19; directions alternate when `turn`.
 bool runProgram(const char* name, RunMode mode, int steps, Figures& out, double timeScale = 0,
                 std::uint32_t pulsesBase = 100, bool turn = false)
@@ -250,6 +295,12 @@ int main(int argc, char** argv)
     if (only.empty() || only == "sync2") {
         if (runProgram("sync2", RunMode::Sync2, 600, f))
             print("Sync2, 300 groups (a new count for each axis in each group)", f);
+        else
+            status = 1;
+    }
+    if (only.empty() || only == "floor") {
+        if (runFloor(2000, f))
+            print("Floor: 2000 exchanges answered by a bare loop (no panel)", f);
         else
             status = 1;
     }

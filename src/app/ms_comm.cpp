@@ -10,6 +10,7 @@
 
 #ifdef Q_OS_UNIX
 #include <poll.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #endif
@@ -162,6 +163,12 @@ void CMSComm::write(const std::vector<std::uint8_t>& bytes)
     // Out now, not on the next turn of the event loop: the frame leaves
     // before the reply's log line and the panel refresh are done.
     if (takesBytesNow(port_)) port_.flush();
+#ifdef Q_OS_LINUX
+    // The driver may hand the bytes on from a kernel worker queued on this
+    // CPU (a pseudo-terminal always does); it would wait until the log and
+    // the panel are drawn. Let it go first.
+    sched_yield();
+#endif
 }
 
 }  // namespace kvt
