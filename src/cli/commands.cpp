@@ -82,6 +82,11 @@ int Commands::run(const Options& o)
         case Command::Quit:
             break;
     }
+    // A field the panel refused would fail every later command that reads the
+    // panel: a command that did not succeed leaves the fields as they were.
+    if (status != 0)
+        for (const auto& [ctl, before] : typedOver_) s_.view.type(ctl, before);
+    typedOver_.clear();
     if (status != 0 && failure_.empty()) {
         failure_ = s_.out.lastMessage();
         if (failure_.empty()) failure_ = std::string(commandName(o.command)) + " did not succeed";
@@ -151,6 +156,7 @@ bool Commands::choose(int ctl, int index, const std::string& what)
 
 bool Commands::type(int ctl, const std::string& text, const std::string& what)
 {
+    typedOver_.emplace(ctl, s_.view.text(ctl));
     if (!s_.view.type(ctl, text)) {
         fail(what + " cannot be typed into now");
         return false;

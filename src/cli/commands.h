@@ -93,6 +93,7 @@ private:
     const Options* o_ = nullptr;  // the command being carried out
     std::string failure_;
     bool stopped_ = false;
+    std::map<int, std::string> typedOver_;  // fields this command typed, as they were
     std::map<std::uint8_t, int> framesOf_;   // frames written, by letter
     std::map<std::uint8_t, int> repliesOf_;  // reply lines logged, by letter
     bool customAccepted_ = false;
