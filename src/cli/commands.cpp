@@ -39,49 +39,11 @@ int Commands::run(const Options& o)
     stopped_ = false;
     s_.out.forgetMessage();
     int status = 1;
-    switch (o.command) {
-        case Command::Ports:
-            listPorts(s_.portNames ? s_.portNames() : std::vector<std::string>{}, s_.out);
-            status = 0;
-            break;
-        case Command::Scan:
-            status = scan();
-            break;
-        case Command::Info:
-            status = info();
-            break;
-        case Command::Stage:
-            status = stage();
-            break;
-        case Command::Jog:
-            status = jog();
-            break;
-        case Command::Run:
-            status = runProgram();
-            break;
-        case Command::Write:
-            status = write();
-            break;
-        case Command::Pulse:
-            status = pulse();
-            break;
-        case Command::Aperture:
-            status = aperture();
-            break;
-        case Command::Estimate:
-            status = estimate();
-            break;
-        case Command::Position:
-            status = position();
-            break;
-        case Command::Zero:
-            status = zero();
-            break;
-        case Command::Session:  // the front end's own
-        case Command::Stop:
-        case Command::Quit:
-            break;
-    }
+    // What an earlier command left going on (a scan or a run past its time
+    // limit) ends first: the panel would refuse the next one meanwhile.
+    const bool local = o.command == Command::Ports || o.command == Command::Estimate ||
+                       o.command == Command::Position;
+    if (local || idle() || wait([&] { return idle(); })) status = carryOut(o.command);
     // A field the panel refused would fail every later command that reads the
     // panel: a command that did not succeed leaves the fields as they were.
     if (status != 0)
@@ -95,9 +57,52 @@ int Commands::run(const Options& o)
     return status;
 }
 
+int Commands::carryOut(Command command)
+{
+    switch (command) {
+        case Command::Ports:
+            listPorts(s_.portNames ? s_.portNames() : std::vector<std::string>{}, s_.out);
+            return 0;
+        case Command::Scan:
+            return scan();
+        case Command::Info:
+            return info();
+        case Command::Stage:
+            return stage();
+        case Command::Jog:
+            return jog();
+        case Command::Run:
+            return runProgram();
+        case Command::Write:
+            return write();
+        case Command::Pulse:
+            return pulse();
+        case Command::Aperture:
+            return aperture();
+        case Command::Estimate:
+            return estimate();
+        case Command::Position:
+            return position();
+        case Command::Zero:
+            return zero();
+        case Command::Session:  // the front end's own
+        case Command::Stop:
+        case Command::Quit:
+            break;
+    }
+    return 1;
+}
+
+bool Commands::idle() const
+{
+    // A lost port ended whatever was under way.
+    return !s_.c.engine.running() &&
+           (s_.c.link.activeOperation == Operation::Idle || !s_.c.link.linkOpen);
+}
+
 void Commands::stop()
 {
-    stopped_ = true;
+    if (o_) stopped_ = true;
     if (s_.c.engine.running()) s_.c.onCommand(StopButton);
 }
 

@@ -54,11 +54,14 @@ public:
     // Why the last command did not succeed: the reason the front end found,
     // else the panel's last message.
     const std::string& failure() const { return failure_; }
-    // Stop, while a command goes on: a run or jog ends after what is on the
-    // line, and the command presses nothing more.
+    // Stop: a run or jog going on ends after what is on the line, and the
+    // command going on, if any, presses nothing more.
     void stop();
+    // No run and no exchange goes on.
+    bool idle() const;
 
 private:
+    int carryOut(Command command);
     int scan();
     int info();
     int stage();

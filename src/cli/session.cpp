@@ -109,10 +109,20 @@ void Session::stopAll(const std::string& why)
         if (l.options) l.error = why;
         l.options.reset();
     }
-    if (busy_) commands_.stop();
+    // Also a run that an earlier command left going on past its time limit.
+    commands_.stop();
 }
 
 void Session::run()
+{
+    carryOut();
+    // What a command left going on past its time limit stops too; a stopped
+    // run ends after the move on the line, and the port closes after it.
+    commands_.stop();
+    waitUntil_([&] { return commands_.idle(); });
+}
+
+void Session::carryOut()
 {
     for (;;) {
         if (queue_.empty()) {
@@ -135,11 +145,9 @@ void Session::run()
             out_.done(line.command, true, "");
             return;
         }
-        busy_ = true;
         if (commandStarts) commandStarts();
         const int status = commands_.run(*line.options);
         if (commandEnds) commandEnds();
-        busy_ = false;
         out_.done(line.command, status == 0, oneLine(commands_.failure()));
         // The second Ctrl-C: nothing more.
         if (out_.muted && out_.muted()) return;

@@ -53,6 +53,7 @@ private:
         std::string error;  // why it is not carried out
     };
 
+    void carryOut();
     void take(const std::string& text);
     // Stops what runs and drops what waits, each answered with `why`.
     void stopAll(const std::string& why);
@@ -64,7 +65,6 @@ private:
     std::deque<Line> queue_;
     std::string partial_;
     bool overlong_ = false;  // the rest of a line too long is dropped
-    bool busy_ = false;      // a command is being carried out
     bool quitRead_ = false;  // nothing after quit is read
     bool ended_ = false;     // end of input or Ctrl-C: nothing more starts
     int fd_ = -1;

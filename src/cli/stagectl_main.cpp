@@ -220,7 +220,11 @@ int main(int argc, char** argv)
             timedOut = false;
             if (o.timeoutS) limit.start(static_cast<int>(*o.timeoutS * 1000));
         };
-        s.commandEnds = [&] { limit.stop(); };
+        // The limit of one command is no limit of the wait for the next.
+        s.commandEnds = [&] {
+            limit.stop();
+            timedOut = false;
+        };
         session = &s;
         s.readFrom(STDIN_FILENO);
         s.run();

@@ -299,6 +299,37 @@ TEST(StagectlSessionPty, StopEndsTheRunAfterItsMoveAndDropsWhatWaits)
     EXPECT_EQ(s.finish(), 0);
 }
 
+// A run past the session's time limit is answered and goes on; stop still
+// reaches it, and the next command waits for its end.
+TEST(StagectlSessionPty, ARunPastItsTimeLimitIsAnsweredAndStopStillStopsIt)
+{
+    Stagesim sim;
+    ASSERT_TRUE(sim.start({QStringLiteral("-v"), QStringLiteral("--time-scale"),
+                           QStringLiteral("0.2")}));
+    QTemporaryDir dir;
+    const std::string file = longProgram(dir);
+    SessionProc s({"--verbose", "--timeout", "0.5", "--port", sim.path, "--profile",
+                   dir.filePath("p.ini").toStdString()});
+    auto a = s.ask("run " + file);
+    ASSERT_FALSE(a.empty());
+    EXPECT_EQ(a.back(), "error: gave up after 0.5 s") << joined(a);
+    EXPECT_EQ(s.ask("stop"), (std::vector<std::string>{"ok"}));
+    a = s.ask("info 1");
+    ASSERT_FALSE(a.empty());
+    EXPECT_EQ(a.back(), "ok") << joined(a);
+    // The run's end came before the settings were read.
+    std::size_t done = 0;
+    const std::string stopped = "message: 运行已停止：已完成";
+    for (const auto& l : a)
+        if (l.rfind(stopped, 0) == 0) done = std::stoul(l.substr(stopped.size()));
+    ASSERT_GT(done, 0u) << joined(a);
+    EXPECT_EQ(s.ask("position 1"),
+              (std::vector<std::string>{"position: " + std::to_string(5 * done), "ok"}));
+    expectReceivedAsPrinted(sim, s.lines);
+    EXPECT_EQ(s.ask("quit"), (std::vector<std::string>{"ok"}));
+    EXPECT_EQ(s.finish(), 0);
+}
+
 struct Ending {
     const char* name;
     std::function<void(SessionProc&)> end;
