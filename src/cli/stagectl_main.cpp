@@ -149,6 +149,9 @@ int main(int argc, char** argv)
 
     const bool inSession = o.command == cli::Command::Session;
     cli::Session* session = nullptr;
+    // A client that went away closes our output before our input: the end of
+    // input then stops what runs and saves the profile, no signal kills us first.
+    if (inSession) ::signal(SIGPIPE, SIG_IGN);
     bool stopAsked = false;
     QSocketNotifier wake(g_wakePipe[0], QSocketNotifier::Read);
     QObject::connect(&wake, &QSocketNotifier::activated, [&] {
