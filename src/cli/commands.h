@@ -6,15 +6,17 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "cli/console_view.h"
 #include "cli/options.h"
+#include "cli/output.h"
 #include "panel/stage_ctrl.h"
 
 namespace kvt::cli {
 
 // What the front end gives a command to work with.
-struct Session {
+struct Frontend {
     StageCtrl& c;
     ConsoleView& view;        // the main window
     ConsoleView& paramView;   // the device parameter dialog
@@ -23,18 +25,43 @@ struct Session {
     // Runs the event loop until `done` holds; false when it had to stop
     // first (time limit, Ctrl-C).
     std::function<bool(const std::function<bool()>& done)> waitUntil;
+    // Why the last waitUntil stopped early ("gave up after 3 s").
+    std::function<std::string()> whyWaitEnded;
     std::string portName;  // as the port list shows it
-    std::ostream& out;
+    bool verbose = false;  // every frame written is printed too
+    // `ports`: the names the port list offers.
+    std::function<std::vector<std::string>()> portNames;
+    Output& out;
     std::ostream& err;
+    // A one-shot command says why it failed on standard error; a session
+    // says it in the command's status line.
+    bool failuresOnStderr = true;
 };
+
+// `estimate FILE`: the run's duration and each address's net travel, from the
+// program file alone. 0, or 1 / 2 (usage) and why.
+int estimateProgram(const Options& o, Output& out, std::string& why);
+// `ports`: the names, one a line.
+void listPorts(const std::vector<std::string>& names, Output& out);
 
 class Commands {
 public:
-    Commands(Session& s, const Options& o);
-    // The exit status: 0 success, 1 any other ending.
-    int run();
+    explicit Commands(Frontend& s);
+    // One command, from the port's connection to the panel's outcome: 0
+    // success, 1 any other ending, 2 for values the panel cannot take. The
+    // panel keeps what it learned for the next command.
+    int run(const Options& o);
+    // Why the last command did not succeed: the reason the front end found,
+    // else the panel's last message.
+    const std::string& failure() const { return failure_; }
+    // Stop: a run or jog going on ends after what is on the line, and the
+    // command going on, if any, presses nothing more.
+    void stop();
+    // No run and no exchange goes on.
+    bool idle() const;
 
 private:
+    int carryOut(Command command);
     int scan();
     int info();
     int stage();
@@ -43,6 +70,11 @@ private:
     int write();
     int pulse();
     int aperture();
+    int estimate();
+    int position();
+    int zero();
+    // The position the panel keeps for ADDR, as a result of the command.
+    void showPosition(int address, bool printed);
 
     bool connect();
     // Selects the address; true when its settings were read.
@@ -60,8 +92,11 @@ private:
     bool answerPulseDialog();
     bool answerCustomDialog();
 
-    Session& s_;
-    const Options& o_;
+    Frontend& s_;
+    const Options* o_ = nullptr;  // the command being carried out
+    std::string failure_;
+    bool stopped_ = false;
+    std::map<int, std::string> typedOver_;  // fields this command typed, as they were
     std::map<std::uint8_t, int> framesOf_;   // frames written, by letter
     std::map<std::uint8_t, int> repliesOf_;  // reply lines logged, by letter
     bool customAccepted_ = false;

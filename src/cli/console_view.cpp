@@ -2,13 +2,6 @@
 
 namespace kvt::cli {
 
-void ConsoleView::print(const std::string& line)
-{
-    if (muted && muted()) return;
-    out_ << line << '\n';
-    out_.flush();
-}
-
 bool ConsoleView::type(int ctl, const std::string& t)
 {
     if (!isEnabled(ctl)) return false;
@@ -91,12 +84,12 @@ int ConsoleView::selection(int ctl)
 void ConsoleView::message(const std::string& t)
 {
     messages.push_back(t);
-    print("message: " + t);
+    out_.message(t);
 }
 
 bool ConsoleView::ask(const std::string& t, const std::string&)
 {
-    print("question: " + t + (yes_ ? " -> yes" : " -> no"));
+    out_.question(t, yes_);
     return yes_;
 }
 

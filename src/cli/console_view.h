@@ -6,21 +6,19 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "cli/output.h"
 #include "panel/view.h"
 
 namespace kvt::cli {
 
 class ConsoleView : public View {
 public:
-    ConsoleView(std::ostream& out, bool yes) : out_(out), yes_(yes) {}
+    ConsoleView(Output& out, bool yes) : out_(out), yes_(yes) {}
 
-    // Nothing more is printed once this says so (Ctrl-C).
-    std::function<bool()> muted;
     // The file chooser's answer.
     std::optional<std::string> file;
     // Sub-dialogs: true when the dialog closed with OK.
@@ -62,9 +60,7 @@ public:
     void resize(int, int) override {}
 
 private:
-    void print(const std::string& line);
-
-    std::ostream& out_;
+    Output& out_;
     bool yes_;
     std::map<int, std::string> texts_;
     std::set<int> edited_;

@@ -13,14 +13,16 @@
 namespace kvt::cli {
 
 const char* const kUsage =
-    "usage: stagectl [--port NAME] [--bus LIST] [--yes] [--verbose] [--timeout S]\n"
+    "usage: stagectl [--port NAME] [--bus LIST] [--yes] [--verbose] [--json] [--timeout S]\n"
     "                [--lang zh|en] COMMAND [ARGS]\n"
     "  --port NAME    a name from `stagectl ports`, a device path (/dev/ttyUSB0, /dev/pts/3),\n"
     "                 or sim (the built-in simulated bus; the default)\n"
     "  --bus LIST     the controllers of the built-in simulated bus, as stagesim --controllers\n"
     "  --yes          answer Yes to every question (No otherwise)\n"
     "  --verbose      also print every frame written\n"
-    "  --timeout S    give up after S seconds in all (default: no limit)\n"
+    "  --json         print every line as one JSON object, and end each command with\n"
+    "                 {\"event\":\"done\",\"ok\":...}\n"
+    "  --timeout S    give up after S seconds in all (in a session: for each command)\n"
     "  --lang zh|en   the language of the panel's messages (default zh)\n"
     "\n"
     "  ports                      print the port names, one a line\n"
@@ -40,14 +42,29 @@ const char* const kUsage =
     "  pulse ADDR --high MS --low MS --count N\n"
     "                             start the timed pulse output of ADDR\n"
     "  aperture ADDR              read the aperture diameter of ADDR\n"
+    "  session                    read commands from standard input, one a line, on one open\n"
+    "                             port; what the panel learned stays learned\n"
+    "\n"
+    "In a session, besides the commands above:\n"
+    "  position ADDR              print the position the panel keeps for ADDR\n"
+    "  zero ADDR                  set the displayed position of ADDR to 0 (display zero)\n"
+    "  stop                       stop the run or jog going on after what is on the line, and\n"
+    "                             drop the commands waiting behind it\n"
+    "  quit                       end the session once the commands before it are done\n"
+    "Each command ends with one line, ok or error: TEXT, in the order the commands came.\n"
+    "A command that comes while another goes on waits for it. End of input (without quit\n"
+    "before it) or Ctrl-C stops what runs, drops what waits, saves the profile and ends.\n"
     "\n"
     "Exit status: 0 success, 1 the panel reported another outcome, 2 usage error, 130 Ctrl-C.\n";
 
 namespace {
 
+enum class Where { Anywhere, CommandLine, Session };
+
 struct CommandForm {
     const char* name;
     Command command;
+    Where where;
     std::vector<const char*> positionals;
     std::set<std::string> options;  // command options taking a value
     std::set<std::string> required;
@@ -56,34 +73,39 @@ struct CommandForm {
 const std::vector<CommandForm>& commandForms()
 {
     static const std::vector<CommandForm> forms = {
-        {"ports", Command::Ports, {}, {}, {}},
-        {"scan", Command::Scan, {}, {}, {}},
-        {"info", Command::Info, {"ADDR"}, {}, {}},
-        {"stage", Command::Stage, {"ADDR", "ROW"}, {"--step", "--unit"}, {}},
+        {"ports", Command::Ports, Where::Anywhere, {}, {}, {}},
+        {"scan", Command::Scan, Where::Anywhere, {}, {}, {}},
+        {"info", Command::Info, Where::Anywhere, {"ADDR"}, {}, {}},
+        {"stage", Command::Stage, Where::Anywhere, {"ADDR", "ROW"}, {"--step", "--unit"}, {}},
         {"jog",
-         Command::Jog,
+         Command::Jog, Where::Anywhere,
          {"ADDR"},
          {"--travel", "--stage", "--dir", "--speed", "--cycles", "--delay", "--step", "--unit"},
          {"--travel"}},
-        {"run", Command::Run, {"FILE"}, {"--mode", "--cycles"}, {}},
-        {"estimate", Command::Estimate, {"FILE"}, {"--mode", "--cycles"}, {}},
+        {"run", Command::Run, Where::Anywhere, {"FILE"}, {"--mode", "--cycles"}, {}},
+        {"estimate", Command::Estimate, Where::Anywhere, {"FILE"}, {"--mode", "--cycles"}, {}},
         {"write",
-         Command::Write,
+         Command::Write, Where::Anywhere,
          {"ADDR"},
          {"--address", "--microsteps", "--ramp", "--start-speed", "--key-speed", "--flags"},
          {}},
         {"pulse",
-         Command::Pulse,
+         Command::Pulse, Where::Anywhere,
          {"ADDR"},
          {"--high", "--low", "--count"},
          {"--high", "--low", "--count"}},
-        {"aperture", Command::Aperture, {"ADDR"}, {}, {}},
+        {"aperture", Command::Aperture, Where::Anywhere, {"ADDR"}, {}, {}},
+        {"session", Command::Session, Where::CommandLine, {}, {}, {}},
+        {"position", Command::Position, Where::Session, {"ADDR"}, {}, {}},
+        {"zero", Command::Zero, Where::Session, {"ADDR"}, {}, {}},
+        {"stop", Command::Stop, Where::Session, {}, {}, {}},
+        {"quit", Command::Quit, Where::Session, {}, {}, {}},
     };
     return forms;
 }
 
 const std::set<std::string> kGlobalWithValue = {"--port", "--bus", "--timeout", "--profile", "--lang"};
-const std::set<std::string> kGlobalFlags = {"--yes", "--verbose"};
+const std::set<std::string> kGlobalFlags = {"--yes", "--verbose", "--json"};
 
 struct Bad {
     int code;
@@ -135,9 +157,20 @@ void checkInteger(const std::string& what, const std::string& s)
     if (!parseInt(s, v)) throw Bad{2, what + " must be an integer, not '" + s + "'"};
 }
 
-Options parse(const std::vector<std::string>& args)
+// `session`: the options a session was started with, for one of its lines.
+Options parse(const std::vector<std::string>& args, const Options* session)
 {
     Options o;
+    if (session) {
+        o.port = session->port;
+        o.bus = session->bus;
+        o.yes = session->yes;
+        o.verbose = session->verbose;
+        o.json = session->json;
+        o.timeoutS = session->timeoutS;
+        o.profilePath = session->profilePath;
+        o.language = session->language;
+    }
     std::map<std::string, std::string> given;  // command options
     std::vector<std::string> positionals;
     const CommandForm* form = nullptr;
@@ -149,8 +182,10 @@ Options parse(const std::vector<std::string>& args)
             if (i + 1 >= args.size()) throw Bad{2, a + " needs a value"};
             return args[++i];
         };
-        if (kGlobalFlags.count(a)) {
-            (a == "--yes" ? o.yes : o.verbose) = true;
+        if (session && (kGlobalFlags.count(a) || kGlobalWithValue.count(a))) {
+            throw Bad{2, a + " belongs before session, on stagectl's command line"};
+        } else if (kGlobalFlags.count(a)) {
+            (a == "--yes" ? o.yes : a == "--verbose" ? o.verbose : o.json) = true;
         } else if (kGlobalWithValue.count(a)) {
             const std::string v = value();
             if (a == "--port") {
@@ -182,6 +217,10 @@ Options parse(const std::vector<std::string>& args)
             for (const CommandForm& f : commandForms())
                 if (a == f.name) form = &f;
             if (!form) throw Bad{2, "unknown command '" + a + "'"};
+            if (session && form->where == Where::CommandLine)
+                throw Bad{2, a + " cannot be given in a session"};
+            if (!session && form->where == Where::Session)
+                throw Bad{2, a + " is a command of a session (stagectl session)"};
             o.command = form->command;
         } else {
             positionals.push_back(a);
@@ -195,7 +234,7 @@ Options parse(const std::vector<std::string>& args)
     }
     for (const std::string& r : form->required)
         if (!given.count(r)) throw Bad{2, std::string(form->name) + " needs " + r};
-    if (!sawBus) o.bus = sim::defaultBus();
+    if (!sawBus && !session) o.bus = sim::defaultBus();
     if (sawBus && o.port != "sim") throw Bad{2, "--bus applies to the simulated bus (--port sim)"};
 
     auto opt = [&](const char* name) -> const std::string* {
@@ -294,12 +333,70 @@ ParseResult parseOptions(const std::vector<std::string>& args)
 {
     ParseResult r;
     try {
-        r.options = parse(args);
+        r.options = parse(args, nullptr);
     } catch (const Bad& b) {
         r.exitCode = b.code;
         r.error = b.why;
     }
     return r;
+}
+
+ParseResult parseSessionCommand(const std::vector<std::string>& words, const Options& session)
+{
+    ParseResult r;
+    try {
+        r.options = parse(words, &session);
+    } catch (const Bad& b) {
+        r.exitCode = b.code;
+        r.error = b.why;
+    }
+    return r;
+}
+
+std::optional<std::vector<std::string>> splitLine(const std::string& line, std::string& why)
+{
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    char quote = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char ch = line[i];
+        if (quote) {
+            if (ch == quote) {
+                quote = 0;
+            } else if (quote == '"' && ch == '\\' && i + 1 < line.size() &&
+                       (line[i + 1] == '"' || line[i + 1] == '\\')) {
+                word += line[++i];
+            } else {
+                word += ch;
+            }
+        } else if (ch == ' ' || ch == '\t' || ch == '\r') {
+            if (inWord) words.push_back(word);
+            word.clear();
+            inWord = false;
+        } else if (ch == '#' && !inWord && words.empty()) {
+            return words;  // a comment
+        } else {
+            if (ch == '"' || ch == '\'')
+                quote = ch;
+            else
+                word += ch;
+            inWord = true;
+        }
+    }
+    if (quote) {
+        why = std::string("the line ends inside ") + (quote == '"' ? "\"...\"" : "'...'");
+        return std::nullopt;
+    }
+    if (inWord) words.push_back(word);
+    return words;
+}
+
+const char* commandName(Command c)
+{
+    for (const CommandForm& f : commandForms())
+        if (f.command == c) return f.name;
+    return "";
 }
 
 }  // namespace kvt::cli

@@ -11,7 +11,11 @@
 
 namespace kvt::cli {
 
-enum class Command { Ports, Scan, Info, Stage, Jog, Run, Write, Pulse, Aperture, Estimate };
+enum class Command {
+    Ports, Scan, Info, Stage, Jog, Run, Write, Pulse, Aperture, Estimate,
+    Session,                        // the command line only
+    Position, Zero, Stop, Quit,     // in a session only
+};
 
 struct Options {
     // Global.
@@ -19,6 +23,7 @@ struct Options {
     std::vector<sim::ControllerSpec> bus;  // the simulated bus's controllers
     bool yes = false;
     bool verbose = false;
+    bool json = false;  // one JSON object a line
     std::optional<double> timeoutS;
     std::string profilePath;  // empty: the window's profile file
     std::string language = "zh";  // --lang: the panel's messages, zh or en
@@ -61,6 +66,17 @@ struct ParseResult {
 };
 
 ParseResult parseOptions(const std::vector<std::string>& args);
+
+// A line of a session: its words, split at blanks; '...' and "..." hold
+// blanks, and \" or \\ inside "..." stand for the character. No words for a
+// blank line or a comment (# first). Nothing, and why, for an open quote.
+std::optional<std::vector<std::string>> splitLine(const std::string& line, std::string& why);
+// One command of a session: the words of the one-shot command, or position,
+// zero, stop, quit; the global options stay those the session was started with.
+ParseResult parseSessionCommand(const std::vector<std::string>& words, const Options& session);
+
+// The word of a command, as typed.
+const char* commandName(Command c);
 
 extern const char* const kUsage;
 

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <sstream>
 
 #include "app/ini_profile.h"
 #include "app/language.h"
@@ -20,10 +21,10 @@
 #include "cli/commands.h"
 #include "cli/console_view.h"
 #include "cli/options.h"
+#include "cli/output.h"
 #include "cli/progress_line.h"
+#include "cli/session.h"
 #include "panel/panel_status.h"
-#include "program/program_file.h"
-#include "program/run_estimate.h"
 
 namespace {
 
@@ -62,46 +63,6 @@ public:
 private:
     kvt::SerialPort& inner_;
 };
-
-// How long a program file runs, without a port: the panel's own estimate.
-int estimate(const kvt::cli::Options& o)
-{
-    using namespace kvt;
-    ProgramFileContent content;
-    if (const auto why = readProgramFile(o.file, content)) {
-        std::cerr << "stagectl: " << fill(kProgramLoadFailed, o.file, *why) << '\n';
-        return 1;
-    }
-    if (content.steps.empty()) {
-        std::cerr << "stagectl: " << fill(kProgramFileEmpty, o.file) << '\n';
-        return 1;
-    }
-    const long cycles = o.cycles ? std::stol(*o.cycles) : 1;
-    if (cycles < 1 || cycles > 10000) {
-        std::cerr << "stagectl: --cycles takes 1..10000\n";
-        return 2;
-    }
-    const std::size_t n = static_cast<std::size_t>(groupSize(o.mode));
-    if (content.steps.size() % n != 0) {
-        std::cerr << "stagectl: " << content.steps.size() << " steps do not make whole groups of "
-                  << n << '\n';
-        return 1;
-    }
-    const RunEstimate e = estimateRun(content.steps, o.mode, static_cast<std::size_t>(cycles));
-    const std::int64_t ms = (e.totalUs + 500) / 1000;
-    char duration[64];
-    std::snprintf(duration, sizeof duration, "%lld:%02lld:%02lld.%03lld",
-                  static_cast<long long>(ms / 3600000), static_cast<long long>(ms / 60000 % 60),
-                  static_cast<long long>(ms / 1000 % 60), static_cast<long long>(ms % 1000));
-    std::cout << "steps: " << content.steps.size() << " x " << cycles << " cycles\n";
-    std::cout << "duration: " << duration << '\n';
-    for (const auto& [address, travel] : e.netTravel) {
-        char line[64];
-        std::snprintf(line, sizeof line, "travel @%X: %+.6f\n", address & 0x0F, travel);
-        std::cout << line;
-    }
-    return 0;
-}
 
 int usage(const std::string& why)
 {
@@ -143,12 +104,27 @@ int main(int argc, char** argv)
     // Scripts read the output: only --lang changes it, never the window's choice.
     useLanguage(languageFromName(o.language).value_or(Language::Chinese));
 
-    if (o.command == cli::Command::Estimate) return estimate(o);
+    cli::Output out(std::cout, o.json);
+    out.muted = [] { return g_interrupted != 0; };
+    const std::string command = cli::commandName(o.command);
+
+    if (o.command == cli::Command::Estimate) {
+        std::string why;
+        const int status = cli::estimateProgram(o, out, why);
+        if (status != 0) std::cerr << "stagectl: " << why << '\n';
+        out.done(command, status == 0, why);
+        return status;
+    }
 
     CMSComm comm;
+    auto portNames = [&comm] {
+        std::vector<std::string> names = comm.portNames();
+        names.push_back("sim");
+        return names;
+    };
     if (o.command == cli::Command::Ports) {
-        for (const std::string& name : comm.portNames()) std::cout << name << '\n';
-        std::cout << "sim\n";
+        cli::listPorts(portNames(), out);
+        out.done(command, true, "");
         return 0;
     }
 
@@ -160,10 +136,8 @@ int main(int argc, char** argv)
     IniProfile profile(o.profilePath.empty() ? IniProfile::defaultPath()
                                              : QString::fromStdString(o.profilePath));
     if (profile.problem()) std::cerr << "stagectl: " << *profile.problem() << '\n';
-    auto muted = [] { return g_interrupted != 0; };
-    cli::ConsoleView view(std::cout, o.yes), paramView(std::cout, o.yes),
-        pulseView(std::cout, o.yes), customView(std::cout, o.yes);
-    for (cli::ConsoleView* v : {&view, &paramView, &pulseView, &customView}) v->muted = muted;
+    cli::ConsoleView view(out, o.yes), paramView(out, o.yes), pulseView(out, o.yes),
+        customView(out, o.yes);
 
     StageCtrl core(gate, clock, view, profile);
     core.paramDialog.setView(&paramView);
@@ -171,13 +145,20 @@ int main(int argc, char** argv)
     core.customStage.setView(&customView);
     busPort.onBytes = [&](const std::uint8_t* d, std::size_t n) { core.onReceive(d, n); };
     busPort.onLost = [&](const std::string& text) { core.onPortLost(text); };
-    if (o.verbose) comm.onNote = [](const std::string& text) { std::cout << "port: " << text << '\n'; };
+    if (o.verbose) comm.onNote = [&out](const std::string& text) { out.note(text); };
     comm.onUnsent = [](const std::string& text) { std::cerr << "stagectl: " << text << '\n'; };
     clock.onTimer = [&](int id) { core.onTimer(id); };
 
-    // On a terminal, the run's progress on one line of standard error; it
-    // steps aside for every line of output.
-    cli::ProgressLine progress(std::cerr, cli::standardErrorIsTerminal());
+    const bool inSession = o.command == cli::Command::Session;
+    cli::Session* session = nullptr;
+    // A client that went away closes our output before our input: the end of
+    // input then stops what runs and saves the profile, no signal kills us first.
+    if (inSession) ::signal(SIGPIPE, SIG_IGN);
+
+    // A one-shot call on a terminal shows the run's progress on one line of
+    // standard error, which steps aside for every line of output. Scripts
+    // (a session, --json) read their answers alone.
+    cli::ProgressLine progress(std::cerr, cli::standardErrorIsTerminal() && !inSession && !o.json);
     cli::LineStartHook coutHook(std::cout.rdbuf(), [&] { progress.clear(); });
     std::streambuf* plainCout = std::cout.rdbuf(&coutHook);
     struct RestoreCout {
@@ -197,41 +178,82 @@ int main(int argc, char** argv)
         if (g_interrupted || stopAsked) return;
         stopAsked = true;
         if (!core.engine.running()) {
-            g_interrupted = 1;
+            // A session ends after the command going on, as at end of input.
+            if (session)
+                session->onInterrupt();
+            else
+                g_interrupted = 1;
             return;
         }
         progress.clear();
         std::cerr << "stagectl: stopping after the current move (Ctrl-C again ends at once)\n";
-        core.onCommand(StopButton);
+        if (session)
+            session->onInterrupt();
+        else
+            core.onCommand(StopButton);
     });
 
+    // One-shot: the limit holds for the whole call; a session: for each command.
     bool timedOut = false;
     QTimer limit;
     limit.setSingleShot(true);
     QObject::connect(&limit, &QTimer::timeout, [&] { timedOut = true; });
-    if (o.timeoutS) limit.start(static_cast<int>(*o.timeoutS * 1000));
+    if (o.timeoutS && !inSession) limit.start(static_cast<int>(*o.timeoutS * 1000));
 
-    cli::Session session{core,
-                         view,
-                         paramView,
-                         pulseView,
-                         customView,
-                         [&](const std::function<bool()>& done) {
-                             while (!done()) {
-                                 if (g_interrupted || timedOut) return false;
-                                 // A stopped run says so and ends: nothing else comes.
-                                 if (stopAsked && !core.engine.running()) return false;
-                                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-                             }
-                             return true;
-                         },
-                         simulated ? std::string(kSimulatedBusName) : o.port,
-                         std::cout,
-                         std::cerr};
+    auto waitUntil = [&](const std::function<bool()>& done) {
+        while (!done()) {
+            if (g_interrupted || timedOut) return false;
+            // A stopped run says so and ends: nothing else comes.
+            if (!inSession && stopAsked && !core.engine.running()) return false;
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        return true;
+    };
+    cli::Frontend front{core,
+                        view,
+                        paramView,
+                        pulseView,
+                        customView,
+                        waitUntil,
+                        [&]() -> std::string {
+                            if (g_interrupted) return "interrupted";
+                            if (timedOut) {
+                                std::ostringstream s;
+                                s << "gave up after " << *o.timeoutS << " s";
+                                return s.str();
+                            }
+                            return "";
+                        },
+                        simulated ? std::string(kSimulatedBusName) : o.port,
+                        o.verbose,
+                        portNames,
+                        out,
+                        std::cerr};
 
     core.onInit();
-    cli::Commands commands(session, o);
-    int status = commands.run();
+    cli::Commands commands(front);
+    int status = 0;
+    if (inSession) {
+        front.failuresOnStderr = false;
+        out.statusLines = true;
+        cli::Session s(commands, out, o, waitUntil);
+        s.commandStarts = [&] {
+            timedOut = false;
+            if (o.timeoutS) limit.start(static_cast<int>(*o.timeoutS * 1000));
+        };
+        // The limit of one command is no limit of the wait for the next.
+        s.commandEnds = [&] {
+            limit.stop();
+            timedOut = false;
+        };
+        session = &s;
+        s.readFrom(STDIN_FILENO);
+        s.run();
+        session = nullptr;
+    } else {
+        status = commands.run(o);
+        out.done(command, status == 0, commands.failure());
+    }
     progress.clear();
     core.onDestroy();
     // The command's outcome stays the exit status; the lost settings are said.

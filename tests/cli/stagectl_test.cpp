@@ -24,54 +24,20 @@
 #include "program/program_file.h"
 #include "program/run_estimate.h"
 #include "stage/profile_file.h"
+#include "cli/stagectl_process.h"
 #include "rig/sim_rig.h"
 
 namespace kvt {
 namespace {
 
 using test::FakeView;
+using test::joined;
+using test::Outcome;
+using test::qargs;
 using test::SimRig;
-
-struct Outcome {
-    int code = -1;
-    std::vector<std::string> lines;  // standard output
-    std::string err;
-};
-
-std::vector<std::string> splitLines(const QByteArray& b)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(b.toStdString());
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
-    return lines;
-}
-
-QStringList qargs(const std::vector<std::string>& args)
-{
-    QStringList l;
-    for (const auto& a : args) l << QString::fromStdString(a);
-    return l;
-}
-
-Outcome stagectl(const std::vector<std::string>& args, int ms = 60000)
-{
-    QProcess p;
-    p.start(QStringLiteral(STAGECTL_PATH), qargs(args));
-    EXPECT_TRUE(p.waitForStarted(5000));
-    EXPECT_TRUE(p.waitForFinished(ms)) << "stagectl did not end";
-    Outcome o;
-    o.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    o.lines = splitLines(p.readAllStandardOutput());
-    o.err = p.readAllStandardError().toStdString();
-    return o;
-}
-
-std::string joined(const std::vector<std::string>& lines)
-{
-    std::string s;
-    for (const auto& l : lines) s += l + "\n";
-    return s;
-}
+using test::splitLines;
+using test::Stagesim;
+using test::stagectl;
 
 // The window's side: the core on the virtual simulated bus, its frames, log
 // lines and boxes written down as stagectl prints them.
@@ -482,26 +448,6 @@ TEST(StagectlArguments, APortWithoutRightsSaysHowToGetThem)
 }
 
 // ---- stagesim's terminal: settings written by one call stay for the next.
-
-struct Stagesim {
-    QProcess proc;
-    std::string path;
-    bool start(const QStringList& args)
-    {
-        proc.start(QStringLiteral(STAGESIM_PATH), args);
-        if (!proc.waitForStarted(5000)) return false;
-        QElapsedTimer t;
-        t.start();
-        while (!proc.canReadLine() && t.elapsed() < 5000) proc.waitForReadyRead(100);
-        path = proc.readLine().trimmed().toStdString();
-        return !path.empty();
-    }
-    ~Stagesim()
-    {
-        proc.terminate();
-        if (!proc.waitForFinished(5000)) proc.kill();
-    }
-};
 
 TEST(StagectlPty, StageWritePulseAndRunOnStagesim)
 {

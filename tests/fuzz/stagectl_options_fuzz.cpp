@@ -1,9 +1,12 @@
-// Fuzz target: the command line of stagectl.
+// Fuzz target: the command line of stagectl, and a line of its session.
 //
 // The input is the argument list, split at NUL bytes as argv would hold it.
 // Parsing never throws; it gives either options or a usage error (2) or an
-// unusable program file (1, run only) with a reason, the same twice over; and
-// options it accepts hold values in the ranges their commands take.
+// unusable program file (1, run and estimate only) with a reason, the same
+// twice over; and options it accepts hold values in the ranges their commands
+// take. The same bytes, NULs read as blanks, are then one line of a session:
+// its words split or refused with a reason, and a command it accepts keeps
+// the session's global options and is no command of the command line only.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -48,7 +51,9 @@ bool isInteger(const std::optional<std::string>& s)
 void checkAccepted(const Options& o, const std::vector<std::string>& args)
 {
     const bool takesAddress = o.command != Command::Ports && o.command != Command::Scan &&
-                              o.command != Command::Run;
+                              o.command != Command::Run && o.command != Command::Estimate &&
+                              o.command != Command::Session && o.command != Command::Stop &&
+                              o.command != Command::Quit;
     if (takesAddress && (o.address < 1 || o.address > 15)) fail("address", args);
     if (!takesAddress && o.address != 0) fail("address without ADDR", args);
     if (o.port.empty()) fail("empty port", args);
@@ -65,7 +70,8 @@ void checkAccepted(const Options& o, const std::vector<std::string>& args)
         case Command::Jog:
             if (!isNumber(o.travel)) fail("travel", args);
             break;
-        case Command::Run: {
+        case Command::Run:
+        case Command::Estimate: {
             const auto fromName = kvt::cli::modeOfExtension(o.file);
             if (fromName && *fromName != o.mode) fail("mode against the extension", args);
             break;
@@ -120,9 +126,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         if (r.error.empty()) fail("refused without a reason", args);
         if (r.exitCode != 2 && r.exitCode != 1) fail("exit status", args);
-        if (r.exitCode == 1 && (args.empty() || std::find(args.begin(), args.end(), "run") == args.end()))
-            fail("file error outside run", args);
+        if (r.exitCode == 1 && std::find(args.begin(), args.end(), "run") == args.end() &&
+            std::find(args.begin(), args.end(), "estimate") == args.end())
+            fail("file error outside run and estimate", args);
     }
     if (!same(r, kvt::cli::parseOptions(args))) fail("differs on a second parse", args);
+    if (r.options && (r.options->command == Command::Position || r.options->command == Command::Zero ||
+                      r.options->command == Command::Stop || r.options->command == Command::Quit))
+        fail("a session's command on the command line", args);
+
+    std::string line(reinterpret_cast<const char*>(data), size);
+    std::replace(line.begin(), line.end(), '\0', ' ');
+    std::string why;
+    const auto words = kvt::cli::splitLine(line, why);
+    if (!words) {
+        if (why.empty()) fail("line refused without a reason", {line});
+        return 0;
+    }
+    static const Options session = *kvt::cli::parseOptions({"--port", "/dev/ttyS9", "--json",
+                                                            "--timeout", "3", "session"})
+                                        .options;
+    const kvt::cli::ParseResult l = kvt::cli::parseSessionCommand(*words, session);
+    if (!l.options) {
+        if (l.error.empty() || (l.exitCode != 1 && l.exitCode != 2)) fail("line error", *words);
+        return 0;
+    }
+    const Options& o = *l.options;
+    if (o.command == Command::Session) fail("session inside a session", *words);
+    if (o.port != session.port || !o.json || o.verbose || o.yes || o.timeoutS != session.timeoutS ||
+        o.bus.size() != session.bus.size() || o.profilePath != session.profilePath)
+        fail("a line changed the session's options", *words);
+    checkAccepted(o, *words);
     return 0;
 }
