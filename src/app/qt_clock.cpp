@@ -1,6 +1,14 @@
 #include "app/qt_clock.h"
 
+#include <chrono>
+#include <thread>
+
 namespace kvt {
+
+namespace {
+// The synchronized runs' pauses; longer ones do not notice a millisecond.
+constexpr int kFineMaxMs = 50;
+}  // namespace
 
 QtClock::QtClock(QObject* parent) : QObject(parent) { since_.start(); }
 
@@ -27,7 +35,19 @@ void QtClock::stopTimer(int id)
 
 void QtClock::singleShot(int ms, std::function<void()> fn)
 {
-    QTimer::singleShot(ms, Qt::PreciseTimer, this, std::move(fn));
+    if (ms < 2 || ms > kFineMaxMs) {
+        QTimer::singleShot(ms, Qt::PreciseTimer, this, std::move(fn));
+        return;
+    }
+    // The event loop waits in whole milliseconds, rounded up: a 10 ms pause
+    // would last 10 to 11. The timer wakes a millisecond early and the rest
+    // is slept to the microsecond, so the pause is as long as asked and never
+    // shorter.
+    const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    QTimer::singleShot(ms - 1, Qt::PreciseTimer, this, [due, fn = std::move(fn)] {
+        std::this_thread::sleep_until(due);
+        fn();
+    });
 }
 
 std::uint32_t QtClock::tickCount() { return static_cast<std::uint32_t>(since_.elapsed()); }
