@@ -61,6 +61,7 @@ int Commands::run()
             return aperture();
         case Command::Ports:
         case Command::Estimate:  // needs no panel: answered before it starts
+        case Command::Plot:
             break;
     }
     return 1;

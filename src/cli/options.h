@@ -11,7 +11,7 @@
 
 namespace kvt::cli {
 
-enum class Command { Ports, Scan, Info, Stage, Jog, Run, Write, Pulse, Aperture, Estimate };
+enum class Command { Ports, Scan, Info, Stage, Jog, Run, Write, Pulse, Aperture, Estimate, Plot };
 
 struct Options {
     // Global.
@@ -52,6 +52,11 @@ struct Options {
 
     // pulse, typed into the dialog's fields as given
     std::string high, low, count;
+
+    // plot: the picture's file (.png or .svg) and its size in pixels
+    std::string out;
+    int width = 1200;
+    int height = 700;
 };
 
 struct ParseResult {

@@ -20,6 +20,7 @@
 #include "cli/commands.h"
 #include "cli/console_view.h"
 #include "cli/options.h"
+#include "plot/plot_file.h"
 #include "program/program_file.h"
 #include "program/run_estimate.h"
 
@@ -135,6 +136,14 @@ int main(int argc, char** argv)
     sa.sa_handler = onInterrupt;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, nullptr);
+
+    if (o.command == cli::Command::Plot) {
+        const long cycles = o.cycles ? std::stol(*o.cycles) : 1;
+        if (cycles < 1 || cycles > 10000) return usage("--cycles takes 1..10000");
+        return plotFile(argc, argv,
+                        {o.file, o.mode, cycles, o.out, QSize(o.width, o.height), o.profilePath},
+                        std::cerr);
+    }
 
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("StageCtrl"));
