@@ -60,6 +60,7 @@ void ProgramPlot::show(const ProgramPath& path)
     timeAxis_->setTitleText(u(kPlotTimeAxis));
     timeAxis_->setLabelFormat(QStringLiteral("%.1f"));
     timeAxis_->setRange(0, std::max(path.totalSeconds, 1.0));
+    timeAxis_->applyNiceNumbers();
     chart_->addAxis(timeAxis_, Qt::AlignBottom);
 
     // One value axis per unit, left then right, each spanning its lines.
