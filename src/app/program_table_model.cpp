@@ -84,7 +84,9 @@ bool ProgramTableModel::editable() const
 std::optional<std::int64_t> ProgramTableModel::startUs(std::size_t row) const
 {
     if (row >= estimate_.count_) return std::nullopt;
-    return row == 0 ? 0 : estimate_.stepEndUs(row - 1);
+    // A synchronized group's steps start together, when the group before ends.
+    const std::size_t first = row - row % static_cast<std::size_t>(groupSize(c_.progState.runMode));
+    return first == 0 ? 0 : estimate_.stepEndUs(first - 1);
 }
 
 std::optional<std::int64_t> ProgramTableModel::endUs(std::size_t row) const
@@ -110,7 +112,9 @@ QVariant ProgramTableModel::data(const QModelIndex& index, int role) const
     const ProgramStep& s = c_.program.step(row);
     const AxisScale& scale = scales_[s.address & 0x0F];
     if (role == Qt::BackgroundRole) {
-        if (runStep_ && *runStep_ == row) return QBrush(QColor(255, 214, 102));
+        // A synchronized group runs together: all of it is under way.
+        const std::size_t n = static_cast<std::size_t>(groupSize(c_.progState.runMode));
+        if (runStep_ && *runStep_ / n == row / n) return QBrush(QColor(255, 214, 102));
         return {};
     }
     if (role == Qt::TextAlignmentRole) {
@@ -302,10 +306,15 @@ void ProgramTableModel::setRunStep(std::optional<std::size_t> row)
     if (row == runStep_) return;
     const auto old = runStep_;
     runStep_ = row;
+    const std::size_t n = static_cast<std::size_t>(groupSize(c_.progState.runMode));
+    const std::size_t count = c_.program.count();
     for (const auto& r : {old, row})
-        if (r && *r < c_.program.count())
-            emit dataChanged(index(static_cast<int>(*r), 0), index(static_cast<int>(*r), ColumnCount - 1),
-                             {Qt::BackgroundRole});
+        if (r && *r < count) {
+            const std::size_t first = *r - *r % n;
+            const std::size_t last = std::min(first + n, count) - 1;
+            emit dataChanged(index(static_cast<int>(first), 0),
+                             index(static_cast<int>(last), ColumnCount - 1), {Qt::BackgroundRole});
+        }
 }
 
 }  // namespace kvt

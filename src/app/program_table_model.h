@@ -52,8 +52,9 @@ public:
     // The estimate of one pass through the steps that make whole groups.
     const RunEstimate& estimate() const { return estimate_; }
     const AxisScales& scales() const { return scales_; }
-    // When the step's turn comes: the end of the step before it (its move, its
-    // delay, its group), the run's start for the first; none for steps that a
+    // When the step's turn comes: the end of the step before it (its move and
+    // its delay waited), or for a synchronized group the end of the group
+    // before it; the run's start for the first. None for steps that a
     // synchronized run would not take (an incomplete last group).
     std::optional<std::int64_t> startUs(std::size_t row) const;
     std::optional<std::int64_t> endUs(std::size_t row) const;

@@ -11,6 +11,7 @@
 #include <QSvgGenerator>
 #include <QValueAxis>
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "panel/texts.h"
@@ -22,6 +23,16 @@ namespace {
 QString u(const std::string& s)
 {
     return QString::fromStdString(s);
+}
+
+// 1, 2 or 5 times a power of ten, at least `v`.
+double roundStep(double v)
+{
+    if (!(v > 0) || !std::isfinite(v)) return 1;
+    const double p = std::pow(10.0, std::floor(std::log10(v)));
+    for (double m : {1.0, 2.0, 5.0})
+        if (m * p >= v) return m * p;
+    return 10 * p;
 }
 
 }  // namespace
@@ -61,26 +72,47 @@ void ProgramPlot::show(const ProgramPath& path)
     timeAxis_->setLabelFormat(QStringLiteral("%.1f"));
     timeAxis_->setRange(0, std::max(path.totalSeconds, 1.0));
     timeAxis_->applyNiceNumbers();
+    timeAxis_->setLabelFormat(QStringLiteral("%.4g"));
     chart_->addAxis(timeAxis_, Qt::AlignBottom);
 
-    // One value axis per unit, left then right, each spanning its lines.
+    // One value axis per unit, in the order of the addresses (the lowest
+    // address's unit on the left), each spanning its lines.
     std::map<std::string, QValueAxis*> valueAxes;
-    std::map<std::string, std::pair<double, double>> ranges;
-    for (const AxisPath& a : path.axes)
+    std::vector<std::pair<std::string, std::pair<double, double>>> ranges;
+    for (const AxisPath& a : path.axes) {
+        auto it = std::find_if(ranges.begin(), ranges.end(),
+                               [&](const auto& r) { return r.first == a.unit; });
+        if (it == ranges.end()) it = ranges.insert(ranges.end(), {a.unit, {0.0, 0.0}});
         for (const PathPoint& p : a.points) {
-            auto [it, fresh] = ranges.emplace(a.unit, std::make_pair(p.position, p.position));
             it->second.first = std::min(it->second.first, p.position);
             it->second.second = std::max(it->second.second, p.position);
         }
-    if (ranges.empty()) ranges.emplace(std::string{}, std::make_pair(0.0, 1.0));
+    }
+    if (ranges.empty()) ranges.push_back({std::string{}, {0.0, 1.0}});
+    for (auto& [unit, range] : ranges) {
+        const double pad = range.second > range.first ? (range.second - range.first) * 0.05 : 1.0;
+        range.first -= pad;
+        range.second += pad;
+    }
+    // Every path starts at 0: with several units, 0 sits at the same height
+    // on every axis, so that the lines start together.
+    if (ranges.size() > 1) {
+        double below = 0;  // the share of an axis below 0
+        for (const auto& [unit, r] : ranges) below = std::max(below, -r.first / (r.second - r.first));
+        for (auto& [unit, r] : ranges)
+            if (below < 0.99) r.first = std::min(r.first, -below * r.second / (1 - below));
+    }
     int side = 0;
     for (const auto& [unit, range] : ranges) {
         auto* axis = new QValueAxis;
         axis->setTitleText(unit.empty() ? u(kPlotNoUnit) : u(fill(kPlotPositionAxis, unit)));
-        double lo = range.first, hi = range.second;
-        const double pad = hi > lo ? (hi - lo) * 0.05 : 1.0;
-        axis->setRange(lo - pad, hi + pad);
-        axis->applyNiceNumbers();
+        axis->setRange(range.first, range.second);
+        // Ticks at round steps counted from 0; the grid follows the first axis.
+        axis->setTickType(QValueAxis::TicksDynamic);
+        axis->setTickAnchor(0);
+        axis->setTickInterval(roundStep((range.second - range.first) / 6));
+        axis->setLabelFormat(QStringLiteral("%.4g"));
+        axis->setGridLineVisible(side == 0);
         chart_->addAxis(axis, side++ % 2 == 0 ? Qt::AlignLeft : Qt::AlignRight);
         valueAxes[unit] = axis;
     }

@@ -288,7 +288,9 @@ TEST_F(TableFixture, Sync3WindowShowsTheRunAndRefusesEditsMeanwhile)
     ASSERT_TRUE(rig.ctrl.engine.running());
     window.poll();
     ASSERT_EQ(window.model()->runStep(), 0u);
-    EXPECT_TRUE(window.model()->data(window.model()->index(0, 1), Qt::BackgroundRole).isValid());
+    for (int row : {0, 1, 2})
+        EXPECT_TRUE(window.model()->data(window.model()->index(row, 1), Qt::BackgroundRole).isValid())
+            << "the group under way, row " << row;
     EXPECT_FALSE(window.model()->data(window.model()->index(3, 1), Qt::BackgroundRole).isValid());
     for (QScatterSeries* m : window.plot().marks()) EXPECT_EQ(m->count(), 1);
     EXPECT_FALSE(window.model()->flags(window.model()->index(0, 2)) & Qt::ItemIsEditable);
@@ -297,8 +299,12 @@ TEST_F(TableFixture, Sync3WindowShowsTheRunAndRefusesEditsMeanwhile)
     window.deleteSelected();
     EXPECT_EQ(rig.view.lastMessage(), "方案正在运行，运行结束后才能修改方案！");
     EXPECT_EQ(rig.ctrl.program.count(), 12u);
-    if (!shots.isEmpty())
+    if (!shots.isEmpty()) {
+        window.table()->clearSelection();
+        QTest::qWait(600);  // the mark moves on along the first group's moves
+        window.poll();
         EXPECT_TRUE(window.grab().save(QString::fromLocal8Bit(shots) + "/program_window_running.png"));
+    }
 }
 
 TEST(StagectlPlot, WritesAnSvgAndAPngOfTheAskedSize)
