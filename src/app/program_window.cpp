@@ -4,6 +4,7 @@
 #include <QBoxLayout>
 #include <QChartView>
 #include <QComboBox>
+#include <QEvent>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -153,7 +154,7 @@ ProgramWindow::ProgramWindow(StageCtrl& core, QWidget* parent)
     auto* rightBox = new QVBoxLayout(right);
     rightBox->setContentsMargins(0, 0, 0, 0);
     chartView_ = new QChartView(plot_.release());
-    chartView_->setRenderHint(QPainter::Antialiasing);
+    chartView_->setRenderHint(QPainter::Antialiasing, false);
     chartView_->setMinimumSize(360, 260);
     rightBox->addWidget(chartView_);
     auto* saveLine = new QHBoxLayout;
@@ -168,7 +169,10 @@ ProgramWindow::ProgramWindow(StageCtrl& core, QWidget* parent)
     split->setStretchFactor(1, 1);
     split->setSizes({620, 560});
 
-    connect(model_, &ProgramTableModel::programChanged, this, &ProgramWindow::redrawPlot);
+    redraw_.setSingleShot(true);
+    redraw_.setInterval(0);
+    connect(&redraw_, &QTimer::timeout, this, &ProgramWindow::redrawPlot);
+    connect(model_, &ProgramTableModel::programChanged, &redraw_, qOverload<>(&QTimer::start));
     connect(model_, &ProgramTableModel::selectRows, this, &ProgramWindow::selectRows);
     connect(model_->undoStack(), &QUndoStack::indexChanged, this, &ProgramWindow::updateEnabled);
     connect(&poll_, &QTimer::timeout, this, &ProgramWindow::poll);
@@ -177,7 +181,12 @@ ProgramWindow::ProgramWindow(StageCtrl& core, QWidget* parent)
     poll();
 }
 
-ProgramWindow::~ProgramWindow() = default;
+ProgramWindow::~ProgramWindow()
+{
+    // The model's undo stack says it was emptied as it goes, after this window.
+    disconnect(model_->undoStack(), nullptr, this, nullptr);
+    disconnect(model_, nullptr, this, nullptr);
+}
 
 void ProgramWindow::poll()
 {
@@ -207,9 +216,22 @@ void ProgramWindow::poll()
     if (wasRunning != running_) updateEnabled();
 }
 
+void ProgramWindow::changeEvent(QEvent* e)
+{
+    // The buttons follow the main window's language switch by themselves; the
+    // headers and the plot's texts are drawn again.
+    if (e->type() == QEvent::LanguageChange) {
+        emit model_->headerDataChanged(Qt::Horizontal, 0, ProgramTableModel::ColumnCount - 1);
+        redrawPlot();
+    }
+    QWidget::changeEvent(e);
+}
+
 void ProgramWindow::redrawPlot()
 {
-    plot_.show(programPath(c_.program.steps(), model_->estimate(), model_->scales()));
+    // Never more points than the plot has pixels across (a screen's width at most).
+    plot_.show(programPath(c_.program.steps(), model_->estimate(), model_->scales()),
+               std::max(chartView_->width(), 400));
 }
 
 std::vector<std::size_t> ProgramWindow::selectedRows() const
@@ -273,10 +295,14 @@ void ProgramWindow::updateEnabled()
 
 bool ProgramWindow::savePlot(const QString& path, QString* error)
 {
+    if (redraw_.isActive()) {
+        redraw_.stop();
+        redrawPlot();
+    }
     // A chart of its own for the file: the one on screen keeps its size.
     ProgramPlot copy;
-    copy.show(plot_.path());
     QSize size = chartView_->isVisible() ? chartView_->size() : QSize(1200, 700);
+    copy.show(plot_.path(), size.width());
     return saveChart(copy.chart(), path, size, error);
 }
 

@@ -44,6 +44,9 @@ public:
     void moveUp();
     void moveDown();
 
+protected:
+    void changeEvent(QEvent* e) override;
+
 private:
     void redrawPlot();
     void selectRows(int first, int count);
@@ -56,6 +59,9 @@ private:
     ProgramPlot plot_;
     QChartView* chartView_;
     QTimer poll_;
+    // Draws the plot once after a burst of changes, in a turn of its own: the
+    // table answers first.
+    QTimer redraw_;
     QList<QAction*> editActions_;
     QAction* undo_;
     QAction* redo_;

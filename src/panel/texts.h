@@ -172,8 +172,6 @@ inline constexpr Text kSyncNoDelay{KVT_TR("同步运行时各步没有延时，�
 inline constexpr Text kMoveAdjacentOnly{KVT_TR("只能移动相邻的几行，请重新选择！")};
 inline constexpr Text kTableButton{KVT_TR("方案表…")};
 inline constexpr Text kTableWindowTitle{KVT_TR("方案表与路径图")};
-inline constexpr Text kTableTab{KVT_TR("方案表")};
-inline constexpr Text kPlotTab{KVT_TR("路径图")};
 inline constexpr Text kColumnStep{KVT_TR("步")};
 inline constexpr Text kColumnAddress{KVT_TR("地址")};
 inline constexpr Text kColumnDirection{KVT_TR("方向")};
@@ -201,8 +199,6 @@ inline constexpr Text kPlotNoUnit{KVT_TR("位置 (单位未定)")};
 inline constexpr Text kPlotCurrent{KVT_TR("当前位置")};
 inline constexpr Text kPlotImageFilter{KVT_TR("图片 (*.png *.svg)")};
 inline constexpr Text kPlotSaveFailed{KVT_TR("图片 %1 无法保存。")};
-// A synchronized program that does not make whole groups has no run to time.
-inline constexpr Text kPlotNoRun{KVT_TR("方案不是完整的同步组，无法估计运行时间。")};
 // Custom stage dialog (146): kind list, the label of the step value, formulas.
 inline constexpr Text kCustomKindTranslation{KVT_TR("平移台")};
 inline constexpr Text kCustomKindRotation{KVT_TR("转台")};

@@ -48,7 +48,7 @@ int plotFile(int argc, char** argv, const PlotFileRequest& r, std::ostream& err)
 
     const RunEstimate e = estimateRun(content.steps, r.mode, cycles);
     ProgramPlot plot;
-    plot.show(programPath(content.steps, e, axisScales(records)));
+    plot.show(programPath(content.steps, e, axisScales(records)), r.size.width());
     QString why;
     if (!saveChart(plot.chart(), QString::fromStdString(r.out), r.size, &why)) {
         err << "stagectl: " << why.toStdString() << '\n';

@@ -44,6 +44,7 @@ ProgramPlot::ProgramPlot() : chart_(new QChart)
     show({});
 }
 
+
 ProgramPlot::~ProgramPlot()
 {
     if (owned_) delete chart_;
@@ -55,29 +56,12 @@ QChart* ProgramPlot::release()
     return chart_;
 }
 
-void ProgramPlot::show(const ProgramPath& path)
+void ProgramPlot::show(const ProgramPath& path, int columns)
 {
     path_ = path;
-    chart_->removeAllSeries();
-    for (QAbstractAxis* a : chart_->axes()) {
-        chart_->removeAxis(a);
-        delete a;
-    }
-    lines_.clear();
-    marks_.clear();
-    chart_->setTitle(u(kPlotTitle));
-
-    timeAxis_ = new QValueAxis;
-    timeAxis_->setTitleText(u(kPlotTimeAxis));
-    timeAxis_->setLabelFormat(QStringLiteral("%.1f"));
-    timeAxis_->setRange(0, std::max(path.totalSeconds, 1.0));
-    timeAxis_->applyNiceNumbers();
-    timeAxis_->setLabelFormat(QStringLiteral("%.4g"));
-    chart_->addAxis(timeAxis_, Qt::AlignBottom);
 
     // One value axis per unit, in the order of the addresses (the lowest
     // address's unit on the left), each spanning its lines.
-    std::map<std::string, QValueAxis*> valueAxes;
     std::vector<std::pair<std::string, std::pair<double, double>>> ranges;
     for (const AxisPath& a : path.axes) {
         auto it = std::find_if(ranges.begin(), ranges.end(),
@@ -102,33 +86,78 @@ void ProgramPlot::show(const ProgramPath& path)
         for (auto& [unit, r] : ranges)
             if (below < 0.99) r.first = std::min(r.first, -below * r.second / (1 - below));
     }
+
+    // The same addresses, units and language: only the points and ranges
+    // change, which costs far less than building the chart again.
+    std::vector<std::pair<int, std::string>> layout;
+    for (const AxisPath& a : path.axes) layout.emplace_back(a.address, a.unit);
+    const QString title = u(kPlotTitle);
+    const bool rebuild = layout != layout_ || title != chart_->title() || !timeAxis_;
+    layout_ = layout;
+    if (rebuild) {
+        chart_->removeAllSeries();
+        for (QAbstractAxis* a : chart_->axes()) {
+            chart_->removeAxis(a);
+            delete a;
+        }
+        lines_.clear();
+        marks_.clear();
+        valueAxes_.clear();
+        chart_->setTitle(title);
+        timeAxis_ = new QValueAxis;
+        timeAxis_->setTitleText(u(kPlotTimeAxis));
+        timeAxis_->setLabelFormat(QStringLiteral("%.4g"));
+        chart_->addAxis(timeAxis_, Qt::AlignBottom);
+    }
+    timeAxis_->setRange(0, std::max(path.totalSeconds, 1.0));
+    timeAxis_->applyNiceNumbers();
+
     int side = 0;
     for (const auto& [unit, range] : ranges) {
-        auto* axis = new QValueAxis;
-        axis->setTitleText(unit.empty() ? u(kPlotNoUnit) : u(fill(kPlotPositionAxis, unit)));
+        QValueAxis* axis = nullptr;
+        if (rebuild) {
+            axis = new QValueAxis;
+            axis->setTitleText(unit.empty() ? u(kPlotNoUnit) : u(fill(kPlotPositionAxis, unit)));
+            axis->setTickType(QValueAxis::TicksDynamic);
+            axis->setTickAnchor(0);
+            axis->setLabelFormat(QStringLiteral("%.4g"));
+            // The grid follows the first axis.
+            axis->setGridLineVisible(side == 0);
+            chart_->addAxis(axis, side % 2 == 0 ? Qt::AlignLeft : Qt::AlignRight);
+            valueAxes_.append(axis);
+        } else {
+            axis = valueAxes_[side];
+        }
+        ++side;
         axis->setRange(range.first, range.second);
-        // Ticks at round steps counted from 0; the grid follows the first axis.
-        axis->setTickType(QValueAxis::TicksDynamic);
-        axis->setTickAnchor(0);
+        // Ticks at round steps counted from 0.
         axis->setTickInterval(roundStep((range.second - range.first) / 6));
-        axis->setLabelFormat(QStringLiteral("%.4g"));
-        axis->setGridLineVisible(side == 0);
-        chart_->addAxis(axis, side++ % 2 == 0 ? Qt::AlignLeft : Qt::AlignRight);
-        valueAxes[unit] = axis;
     }
+    auto axisOf = [&](const std::string& unit) {
+        for (std::size_t i = 0; i < ranges.size(); ++i)
+            if (ranges[i].first == unit) return valueAxes_[static_cast<qsizetype>(i)];
+        return valueAxes_.front();
+    };
 
-    for (const AxisPath& a : path.axes) {
+    for (std::size_t i = 0; i < path.axes.size(); ++i) {
+        const AxisPath& a = path.axes[i];
+        const std::vector<PathPoint> drawn =
+            decimated(a.points, path.totalSeconds, static_cast<std::size_t>(std::max(columns, 1)));
+        QList<QPointF> pts;
+        pts.reserve(static_cast<qsizetype>(drawn.size()));
+        for (const PathPoint& p : drawn) pts.append(QPointF(p.seconds, p.position));
+        if (!rebuild) {
+            lines_[static_cast<qsizetype>(i)]->replace(pts);
+            continue;
+        }
         auto* line = new QLineSeries;
         QString name = QStringLiteral("@%1").arg(a.address, 0, 16).toUpper();
         if (!a.unit.empty()) name += QStringLiteral(" (%1)").arg(u(a.unit));
         line->setName(name);
-        QList<QPointF> pts;
-        pts.reserve(static_cast<qsizetype>(a.points.size()));
-        for (const PathPoint& p : a.points) pts.append(QPointF(p.seconds, p.position));
         line->replace(pts);
         chart_->addSeries(line);
         line->attachAxis(timeAxis_);
-        line->attachAxis(valueAxes[a.unit]);
+        line->attachAxis(axisOf(a.unit));
         lines_.append(line);
 
         auto* mark = new QScatterSeries;
@@ -138,7 +167,7 @@ void ProgramPlot::show(const ProgramPath& path)
         mark->setBorderColor(Qt::black);
         chart_->addSeries(mark);
         mark->attachAxis(timeAxis_);
-        mark->attachAxis(valueAxes[a.unit]);
+        mark->attachAxis(axisOf(a.unit));
         for (QLegendMarker* m : chart_->legend()->markers(mark)) m->setVisible(false);
         marks_.append(mark);
     }

@@ -6,6 +6,9 @@
 #include <QSize>
 #include <QString>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "program/program_path.h"
 
@@ -29,8 +32,9 @@ public:
     // Hands the chart to a view, which then owns it.
     QChart* release();
 
-    // Draws the path anew (texts in the current language).
-    void show(const ProgramPath& path);
+    // Draws the path anew (texts in the current language), with no more
+    // points than a plot `columns` pixels wide shows.
+    void show(const ProgramPath& path, int columns = 2000);
     // Marks each axis at this time of the run; none takes the marks away.
     void markAt(std::optional<double> seconds);
 
@@ -46,6 +50,8 @@ private:
     QList<QLineSeries*> lines_;
     QList<QScatterSeries*> marks_;
     QValueAxis* timeAxis_ = nullptr;
+    QList<QValueAxis*> valueAxes_;  // one per unit, in the order of the addresses
+    std::vector<std::pair<int, std::string>> layout_;  // address and unit of each line
 };
 
 // Renders a chart that no view shows into a PNG or SVG file (by the name's

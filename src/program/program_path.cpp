@@ -1,6 +1,7 @@
 #include "program/program_path.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "program/timing.h"
@@ -52,6 +53,30 @@ ProgramPath programPath(const std::vector<ProgramStep>& steps, const RunEstimate
         if (pts.back().seconds < path.totalSeconds) pts.push_back({path.totalSeconds, position[a]});
     }
     return path;
+}
+
+std::vector<PathPoint> decimated(const std::vector<PathPoint>& points, double totalSeconds,
+                                 std::size_t columns)
+{
+    if (columns == 0 || points.size() <= 2 * columns + 2 || !(totalSeconds > 0)) return points;
+    std::vector<PathPoint> out;
+    out.reserve(2 * columns + 2);
+    out.push_back(points.front());
+    const double width = totalSeconds / static_cast<double>(columns);
+    std::size_t i = 1;
+    const std::size_t last = points.size() - 1;
+    while (i < last) {
+        const double column = std::floor(points[i].seconds / width);
+        std::size_t lo = i, hi = i;
+        for (; i < last && std::floor(points[i].seconds / width) == column; ++i) {
+            if (points[i].position < points[lo].position) lo = i;
+            if (points[i].position > points[hi].position) hi = i;
+        }
+        out.push_back(points[std::min(lo, hi)]);
+        if (lo != hi) out.push_back(points[std::max(lo, hi)]);
+    }
+    out.push_back(points.back());
+    return out;
 }
 
 double positionAt(const AxisPath& axis, double seconds)

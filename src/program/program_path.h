@@ -42,6 +42,12 @@ ProgramPath programPath(const std::vector<ProgramStep>& steps, const RunEstimate
 // Steps that make whole groups of the mode (all of them in sequential mode).
 std::size_t wholeGroupSteps(std::size_t count, RunMode mode);
 
+// The points a picture `columns` wide needs: in each column of time the
+// lowest and the highest point, in their order, and the first and last point
+// of all; the points themselves when there are not more than that.
+std::vector<PathPoint> decimated(const std::vector<PathPoint>& points, double totalSeconds,
+                                 std::size_t columns);
+
 // The position of an axis at a time, between its points.
 double positionAt(const AxisPath& axis, double seconds);
 
