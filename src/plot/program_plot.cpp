@@ -108,6 +108,10 @@ void ProgramPlot::show(const ProgramPath& path, int columns)
         timeAxis_->setTitleText(u(kPlotTimeAxis));
         timeAxis_->setLabelFormat(QStringLiteral("%.4g"));
         chart_->addAxis(timeAxis_, Qt::AlignBottom);
+    } else {
+        // Each change of a range lays out every line again (with its outline
+        // for the mouse): the lines are emptied first and filled once at the end.
+        for (QLineSeries* line : lines_) line->clear();
     }
     timeAxis_->setRange(0, std::max(path.totalSeconds, 1.0));
     timeAxis_->applyNiceNumbers();
