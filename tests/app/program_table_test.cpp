@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QLineSeries>
 #include <QProcess>
+#include <QPushButton>
 #include <QScatterSeries>
 #include <QSvgRenderer>
 #include <QTableView>
@@ -20,10 +21,12 @@
 
 #include "app/program_table_model.h"
 #include "app/program_window.h"
+#include "app/stage_ctrl_dlg.h"
 #include "plot/program_plot.h"
 #include "program/program_file.h"
 #include "program/timing.h"
 #include "rig/make_step.h"
+#include "rig/recording_port.h"
 #include "rig/rig.h"
 
 namespace kvt {
@@ -340,6 +343,42 @@ TEST(StagectlPlot, WritesAnSvgAndAPngOfTheAskedSize)
     const QString odd = dir.filePath(QStringLiteral("odd.sc2"));
     ASSERT_FALSE(writeProgramFile(odd.toStdString(), {makeStep(1, 0, 19, 21, 0, 0.01)}));
     EXPECT_EQ(stagectl({"plot", odd, "--out", svg}), 1);
+}
+
+}  // namespace
+}  // namespace kvt
+
+namespace kvt {
+namespace {
+
+// 方案表… in the main window opens the one program window, over its core.
+TEST(ProgramWindowButton, OpensTheWindowOverTheWindowsCore)
+{
+    QTemporaryDir dir;
+    test::RecordingPort port;
+    CStageCtrlDlg::Options o;
+    o.profilePath = dir.filePath(QStringLiteral("StageCtrl.ini"));
+    o.port = &port;
+    CStageCtrlDlg dlg(o);
+    dlg.show();
+    QPushButton* button = nullptr;
+    for (auto* b : dlg.findChildren<QPushButton*>())
+        if (b->text() == QString::fromStdString(kTableButton.str())) button = b;
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_LE(button->geometry().bottom(), dlg.height());
+    button->click();
+    auto* window = dlg.findChild<ProgramWindow*>();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    dlg.core().program.append(makeStep(1, 0, 19, 20000, 0, 10));
+    window->poll();
+    EXPECT_EQ(window->model()->rowCount(), 1);
+    button->click();
+    EXPECT_EQ(dlg.findChildren<ProgramWindow*>().size(), 1);
+
+    const QByteArray shots = qgetenv("KVT_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) EXPECT_TRUE(dlg.grab().save(QString::fromLocal8Bit(shots) + "/main_window.png"));
 }
 
 }  // namespace
