@@ -738,6 +738,10 @@ Rotation stage resolution (deg) = step angle ÷ microsteps ÷ gear ratio.</trans
         <translation>After this change the synchronized group of step %1 would no longer hold one step each for @1 to @%2; nothing was changed!</translation>
     </message>
     <message>
+        <source>%1还没有选择平移台类型，无法换算行程。请先在面板上为它选择平移台类型！</source>
+        <translation>No stage type has been chosen for %1, so its travel cannot be turned into pulses. Choose its stage type on the panel first!</translation>
+    </message>
+    <message>
         <source>同步运行时各步没有延时，延时不能修改！</source>
         <translation>Synchronized steps have no delay; the delay cannot be changed!</translation>
     </message>

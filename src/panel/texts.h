@@ -168,6 +168,8 @@ inline constexpr Text kRunningNoEdit{KVT_TR("方案正在运行，运行结束�
 // An edit that would leave a synchronized group without one step for each of
 // @1..@%2: %1 the first step of that group, counted from 1.
 inline constexpr Text kEditBreaksGroup{KVT_TR("这样修改后，第%1步所在的同步组不再是@1～@%2各一条指令，修改未执行！")};
+// A travel cannot become pulses for an address whose stage is not known: %1 "@3".
+inline constexpr Text kNoStageForAddress{KVT_TR("%1还没有选择平移台类型，无法换算行程。请先在面板上为它选择平移台类型！")};
 inline constexpr Text kSyncNoDelay{KVT_TR("同步运行时各步没有延时，延时不能修改！")};
 inline constexpr Text kMoveAdjacentOnly{KVT_TR("只能移动相邻的几行，请重新选择！")};
 inline constexpr Text kTableButton{KVT_TR("方案表…")};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "link/frame.h"
 #include "panel/panel.h"
 #include "panel/texts.h"
 #include "program/add_step.h"
@@ -68,8 +69,15 @@ std::string syncAddressMessage(RunMode mode)
 }
 
 // The pulse count of a travel at an address, with the adding's messages.
-std::optional<std::uint32_t> pulsesAt(double travel, const AxisScale& s, std::string& message)
+std::optional<std::uint32_t> pulsesAt(double travel, int address, const AxisScales& scales,
+                                      std::string& message)
 {
+    const AxisScale& s = scales[static_cast<std::size_t>(address & 0x0F)];
+    // A resolution no stage stands behind would move the stage by a guess.
+    if (!s.known) {
+        message = fill(kNoStageForAddress, addressName(static_cast<std::uint8_t>(address)));
+        return std::nullopt;
+    }
     const PulseCount p = pulseCountFor(travel, s.resolution, s.aperture);
     if (p.status == PulseCount::BadResolution) {
         message = text(TxtEnterResolution);
@@ -118,6 +126,7 @@ AxisScales axisScales(const AddressRecords& records)
         s.exactResolution = r.resolution;
         s.resolution = toFloat(r.resolution);
         s.aperture = r.stageType == StageKvt8820;
+        s.known = validStageType(r.stageType);
         if (r.stageType == StageOthers && r.custom.stored)
             s.unit = r.custom.unit;
         else if (validStageType(r.stageType))
@@ -168,7 +177,7 @@ EditOutcome editField(const std::vector<ProgramStep>& steps, RunMode mode, std::
         if (mode != RunMode::Sequential && v > groupSize(mode)) return refuse(syncAddressMessage(mode));
         s.address = static_cast<std::uint8_t>(v);
         // The travel stays what was typed; the new axis needs its own count.
-        const auto pulses = pulsesAt(magnitude, scales[static_cast<std::size_t>(v)], message);
+        const auto pulses = pulsesAt(magnitude, static_cast<int>(v), scales, message);
         if (!pulses) return refuse(message);
         s.setPulseValue(*pulses);
         break;
@@ -196,7 +205,7 @@ EditOutcome editField(const std::vector<ProgramStep>& steps, RunMode mode, std::
         if (!parseDouble(text, v) || !std::isfinite(v)) return refuse(kvt::text(TxtNotNumber));
         if (v < 0 || v > kMaxTravel)
             return refuse(fill(kvt::text(TxtNumRange), formatDouble(0), formatDouble(kMaxTravel)));
-        const auto pulses = pulsesAt(v, scales[old.address & 0x0F], message);
+        const auto pulses = pulsesAt(v, old.address, scales, message);
         if (!pulses) return refuse(message);
         s.setPulseValue(*pulses);
         s.signedTravel = old.direction == 1 ? -v : v;

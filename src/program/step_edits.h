@@ -23,6 +23,7 @@ struct AxisScale {
     double exactResolution = 0.001;
     bool aperture = false;
     std::string unit;  // empty while no stage was chosen for the address
+    bool known = false;  // a stage was chosen: the resolution is the stage's
 };
 // Index: the bus address 1..15 (0 unused).
 using AxisScales = std::array<AxisScale, 16>;

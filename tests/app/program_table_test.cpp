@@ -42,7 +42,7 @@ std::string fileBytes(const QString& path)
     return s.str();
 }
 
-struct TableFixture : ::testing::Test {
+struct ModelFixture : ::testing::Test {
     test::Rig rig;
     ProgramTableModel model{rig.ctrl};
     QTemporaryDir dir;
@@ -109,7 +109,7 @@ struct TableFixture : ::testing::Test {
     }
 };
 
-TEST_F(TableFixture, SequentialEditsAcceptedRefusedUndoneRedoneAndSaved)
+TEST_F(ModelFixture, SequentialEditsAcceptedRefusedUndoneRedoneAndSaved)
 {
     const std::vector<ProgramStep> start{makeStep(1, 0, 19, 20000, 100, 10),
                                          makeStep(5, 1, 3, 4000, 0, -2),
@@ -152,7 +152,7 @@ TEST_F(TableFixture, SequentialEditsAcceptedRefusedUndoneRedoneAndSaved)
     undoRedoAndSave(start, end);
 }
 
-TEST_F(TableFixture, Sync2EditsKeepTheGroupsAndTheirBookkeeping)
+TEST_F(ModelFixture, Sync2EditsKeepTheGroupsAndTheirBookkeeping)
 {
     // (@1 @2) (@2 @1) and a trailing @2.
     const std::vector<ProgramStep> start{makeStep(1, 0, 19, 2000, 0, 1), makeStep(2, 0, 19, 4000, 0, 2),
@@ -195,7 +195,7 @@ TEST_F(TableFixture, Sync2EditsKeepTheGroupsAndTheirBookkeeping)
     undoRedoAndSave(start, end);
 }
 
-TEST_F(TableFixture, AChangeMadeElsewhereForgetsTheHistory)
+TEST_F(ModelFixture, AChangeMadeElsewhereForgetsTheHistory)
 {
     load(RunMode::Sequential, {makeStep(1, 0, 19, 20000, 0, 10)});
     ASSERT_TRUE(set(0, ProgramTableModel::SpeedColumn, QStringLiteral("3")));
@@ -252,7 +252,7 @@ TEST(ProgramPlotTest, EachAddressHasALineThroughItsMovesOnTheEstimatedTime)
 // A 3-axis Sync3 program in the window: screenshots of the table and the
 // plot (to KVT_SCREENSHOT_DIR when set), the run's step highlighted and
 // marked, and no edit while it runs.
-TEST_F(TableFixture, Sync3WindowShowsTheRunAndRefusesEditsMeanwhile)
+TEST_F(ModelFixture, Sync3WindowShowsTheRunAndRefusesEditsMeanwhile)
 {
     rig.ctrl.records.ofAddress(3).stageType = StageKvtF1;
     rig.ctrl.records.ofAddress(3).resolution = 0.0009;

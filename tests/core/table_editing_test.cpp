@@ -19,8 +19,10 @@ AxisScales scales()
     for (auto& a : s) {
         a.resolution = 0.001f;
         a.unit = "mm";
+        a.known = true;
     }
     s[3].aperture = true;
+    s[7] = AxisScale{};  // no stage chosen
     return s;
 }
 
@@ -82,6 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The travel's count follows the new address's resolution (@3 is the aperture).
         FieldCase{"SeqAddress", RunMode::Sequential, 0, StepField::Address, "3",
                   makeStep(3, 0, 19, 3201, 100, 10), ""},
+        FieldCase{"SeqAddressWithoutStage", RunMode::Sequential, 0, StepField::Address, "7",
+                  std::nullopt, "@7还没有选择平移台类型，无法换算行程。请先在面板上为它选择平移台类型！"},
         FieldCase{"SeqAddressOutOfRange", RunMode::Sequential, 0, StepField::Address, "16",
                   std::nullopt, kIntRange1to15},
         FieldCase{"SeqAddressNotANumber", RunMode::Sequential, 0, StepField::Address, "@2",
