@@ -377,6 +377,21 @@ TEST(ProgramWindowButton, OpensTheWindowOverTheWindowsCore)
     button->click();
     EXPECT_EQ(dlg.findChildren<ProgramWindow*>().size(), 1);
 
+    // The language switch reaches the window's buttons, headers and plot.
+    dlg.setLanguage(Language::English);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->model()->headerData(ProgramTableModel::StartColumn, Qt::Horizontal, Qt::DisplayRole)
+                  .toString(),
+              QStringLiteral("Estimated start"));
+    EXPECT_EQ(button->text(), QStringLiteral("Program table…"));
+    bool found = false;
+    for (auto* b : window->findChildren<QPushButton*>()) found |= b->text() == QStringLiteral("Insert before");
+    EXPECT_TRUE(found);
+    window->poll();
+    EXPECT_EQ(window->plot().chart()->title(),
+              QStringLiteral("Position of each address (from the run's start) against the estimated time"));
+    dlg.setLanguage(Language::Chinese);
+
     const QByteArray shots = qgetenv("KVT_SCREENSHOT_DIR");
     if (!shots.isEmpty()) EXPECT_TRUE(dlg.grab().save(QString::fromLocal8Bit(shots) + "/main_window.png"));
 }
