@@ -1,10 +1,13 @@
 // Editing any step of the program (the program table): each kind of edit in
 // sequential and synchronized modes, accepted and refused with the panel's
 // messages, taken back to the exact steps, and the panel's counters, listing
-// and group bookkeeping afterwards.
+// and group bookkeeping afterwards; and the points a plot of the path keeps.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "program/program_file.h"
+#include "program/program_path.h"
 #include "program/table_editing.h"
 #include "rig/make_step.h"
 #include "rig/rig.h"
@@ -325,6 +328,44 @@ TEST_F(TableFixture, OnlyAdjacentRowsMove)
     load(RunMode::Sequential, sequential());
     EXPECT_FALSE(table.move({0, 2}, false));
     EXPECT_EQ(rig.view.lastMessage(), "只能移动相邻的几行，请重新选择！");
+}
+
+}  // namespace
+}  // namespace kvt::test
+
+namespace kvt::test {
+namespace {
+
+// A plot never gets more points than it has columns of pixels, and keeps
+// every column's extremes, so no move disappears from the picture.
+TEST(ProgramPathDecimation, KeepsEachColumnsLowestAndHighestPointInOrder)
+{
+    std::vector<PathPoint> saw;
+    for (int i = 0; i <= 1000; ++i) saw.push_back({i * 0.01, (i % 10) * 1.0 - (i % 7)});
+    const auto kept = decimated(saw, 10.0, 50);
+    EXPECT_LE(kept.size(), 2u * 50 + 2);
+    EXPECT_EQ(kept.front(), saw.front());
+    EXPECT_EQ(kept.back(), saw.back());
+    for (std::size_t i = 1; i < kept.size(); ++i) EXPECT_LE(kept[i - 1].seconds, kept[i].seconds);
+    // Every column of 0.2 s keeps its extremes.
+    for (int column = 0; column < 50; ++column) {
+        double lo = 1e9, hi = -1e9, keptLo = 1e9, keptHi = -1e9;
+        for (const auto& p : saw)
+            if (p.seconds > 0 && p.seconds < 10 && static_cast<int>(std::floor(p.seconds / 0.2)) == column) {
+                lo = std::min(lo, p.position);
+                hi = std::max(hi, p.position);
+            }
+        for (const auto& p : kept)
+            if (p.seconds > 0 && p.seconds < 10 && static_cast<int>(std::floor(p.seconds / 0.2)) == column) {
+                keptLo = std::min(keptLo, p.position);
+                keptHi = std::max(keptHi, p.position);
+            }
+        EXPECT_EQ(keptLo, lo) << column;
+        EXPECT_EQ(keptHi, hi) << column;
+    }
+    // Few points stay as they are.
+    const std::vector<PathPoint> few(saw.begin(), saw.begin() + 20);
+    EXPECT_EQ(decimated(few, 10.0, 50), few);
 }
 
 }  // namespace
