@@ -141,7 +141,8 @@ int main(int argc, char** argv)
         const long cycles = o.cycles ? std::stol(*o.cycles) : 1;
         if (cycles < 1 || cycles > 10000) return usage("--cycles takes 1..10000");
         return plotFile(argc, argv,
-                        {o.file, o.mode, cycles, o.out, QSize(o.width, o.height), o.profilePath},
+                        {o.file, o.mode, cycles, o.out, QSize(o.width, o.height), o.profilePath,
+                         o.language},
                         std::cerr);
     }
 

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "app/ini_profile.h"
+#include "app/language.h"
 #include "panel/texts.h"
 #include "plot/program_plot.h"
 #include "program/program_file.h"
@@ -17,6 +18,7 @@ int plotFile(int argc, char** argv, const PlotFileRequest& r, std::ostream& err)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("StageCtrl"));
+    useLanguage(languageFromName(r.language).value_or(Language::Chinese));
 
     ProgramFileContent content;
     if (const auto why = readProgramFile(r.file, content)) {

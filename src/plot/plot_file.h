@@ -16,6 +16,7 @@ struct PlotFileRequest {
     std::string out;
     QSize size{1200, 700};
     std::string profilePath;  // the addresses' units; empty: the window's profile
+    std::string language = "zh";  // the picture's texts, as --lang gives them
 };
 
 // Exit status: 0 written, 1 the file cannot be read, drawn or written.

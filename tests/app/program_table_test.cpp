@@ -7,6 +7,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLineSeries>
 #include <QProcess>
@@ -330,6 +331,14 @@ TEST(StagectlPlot, WritesAnSvgAndAPngOfTheAskedSize)
     QSvgRenderer r(svg);
     ASSERT_TRUE(r.isValid());
     EXPECT_EQ(r.viewBox(), QRect(0, 0, 640, 400));
+    QFile svgText(svg);
+    ASSERT_TRUE(svgText.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(svgText.readAll().contains("<title>各地址位置（相对运行开始）随预计时间的变化</title>"));
+    // --lang en: the picture's texts in English.
+    ASSERT_EQ(stagectl({"--lang", "en", "plot", file, "--out", svg}), 0);
+    QFile english(svg);
+    ASSERT_TRUE(english.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(english.readAll().contains("against the estimated time</title>"));
     const QImage image(png);
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), QSize(500, 300));
