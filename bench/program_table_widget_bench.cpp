@@ -8,7 +8,7 @@
 // own call, or the delivery of any one event that followed from it (a paint,
 // the plot's redraw). Each action prints its longest stall and its whole time
 // until everything it caused was done; exits with 1 when a stall is longer
-// than 100 ms.
+// than 100 ms or an action was refused (a message box) and so not measured.
 #include <QApplication>
 #include <QChartView>
 #include <QComboBox>
@@ -38,6 +38,7 @@ namespace {
 constexpr std::size_t kSteps = 10000;
 constexpr double kBudgetMs = 100;
 double g_worst = 0;
+int g_boxes = 0;  // a refused action was not measured
 
 // Times the delivery of every event the loop hands out (not the nested ones).
 class TimingApp : public QApplication {
@@ -125,6 +126,7 @@ void measure(RunMode mode, const char* title)
     addresses->setCurrentIndex(address - 1);
     core.panel.selectedAddress = static_cast<std::uint8_t>(address);
     core.panel.addressIndex = address - 1;
+    for (int a = 1; a <= 7; ++a) core.records.ofAddress(a).stageType = StageKvtA;
     core.progState.runMode = mode;
     core.progState.autoSequence = mode == RunMode::Sequential ? 0 : 1;
     timed("load (table, estimate, plot, paint)", [&] {
@@ -177,6 +179,7 @@ int main(int argc, char** argv)
     QTimer boxes;
     QObject::connect(&boxes, &QTimer::timeout, [] {
         if (QWidget* box = QApplication::activeModalWidget()) {
+            ++g_boxes;
             const auto* m = qobject_cast<QMessageBox*>(box);
             std::printf("(a message box appeared and was closed: %s)\n",
                         m ? m->text().toUtf8().constData() : "");
@@ -188,5 +191,6 @@ int main(int argc, char** argv)
     measure(RunMode::Sync3, "Sync3");
     std::printf("\nlongest stall %.1f ms of a %.0f ms budget (%.2f)\n", g_worst, kBudgetMs,
                 g_worst / kBudgetMs);
-    return g_worst > kBudgetMs ? 1 : 0;
+    if (g_boxes > 0) std::printf("%d actions were refused and not measured\n", g_boxes);
+    return g_worst > kBudgetMs || g_boxes > 0 ? 1 : 0;
 }

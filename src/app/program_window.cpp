@@ -154,7 +154,7 @@ ProgramWindow::ProgramWindow(StageCtrl& core, QWidget* parent)
     auto* rightBox = new QVBoxLayout(right);
     rightBox->setContentsMargins(0, 0, 0, 0);
     chartView_ = new QChartView(plot_.release());
-    chartView_->setRenderHint(QPainter::Antialiasing, false);
+    chartView_->setRenderHint(QPainter::Antialiasing);
     chartView_->setMinimumSize(360, 260);
     rightBox->addWidget(chartView_);
     auto* saveLine = new QHBoxLayout;
