@@ -110,7 +110,7 @@ ProgramWindow::ProgramWindow(StageCtrl& core, QWidget* parent)
         auto* a = new QAction(u(t.str()), this);
         a->setShortcut(key);
         a->setShortcutContext(Qt::WindowShortcut);
-        connect(a, &QAction::triggered, this, slot);
+        if (slot) connect(a, &QAction::triggered, this, slot);
         addAction(a);
         auto* b = sourced(new QPushButton, t.source);
         b->setAutoDefault(false);

@@ -4,6 +4,7 @@
 // highlight and mark, and `stagectl plot` writing a picture that opens.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QChart>
 #include <QChartView>
 #include <QDir>
@@ -205,6 +206,31 @@ TEST_F(ModelFixture, AChangeMadeElsewhereForgetsTheHistory)
     model.sync();
     EXPECT_EQ(model.rowCount(), 2);
     EXPECT_FALSE(model.undoStack()->canUndo()) << "its positions no longer fit the steps";
+}
+
+TEST_F(ModelFixture, TheUsualKeysDeleteUndoRedoAndMove)
+{
+    const std::vector<ProgramStep> start{makeStep(1, 0, 19, 20000, 0, 10), makeStep(2, 1, 3, 4000, 0, -2)};
+    load(RunMode::Sequential, start);
+    ProgramWindow window(rig.ctrl);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.table()->setFocus();
+    window.table()->selectRow(0);
+    QTest::keyClick(window.table(), Qt::Key_Delete);
+    EXPECT_EQ(steps(), std::vector<ProgramStep>{start[1]});
+    QTest::keyClick(window.table(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(steps(), start);
+    QTest::keyClick(window.table(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(steps(), std::vector<ProgramStep>{start[1]});
+    QTest::keyClick(window.table(), Qt::Key_Z, Qt::ControlModifier);
+    window.table()->clearSelection();
+    window.table()->selectRow(1);
+    ASSERT_EQ(window.selectedRows(), std::vector<std::size_t>{1});
+    QTest::keyClick(window.table(), Qt::Key_Up, Qt::AltModifier);
+    EXPECT_EQ(steps(), (std::vector<ProgramStep>{start[1], start[0]}));
+    EXPECT_EQ(window.selectedRows(), std::vector<std::size_t>{0}) << "the moved row stays selected";
 }
 
 TEST(ProgramPlotTest, EachAddressHasALineThroughItsMovesOnTheEstimatedTime)
