@@ -734,6 +734,134 @@ Rotation stage resolution (deg) = step angle ÷ microsteps ÷ gear ratio.</trans
         <translation>A program is running; the program can be changed once it has ended!</translation>
     </message>
     <message>
+        <source>这样修改后，第%1步所在的同步组不再是@1～@%2各一条指令，修改未执行！</source>
+        <translation>After this change the synchronized group of step %1 would no longer hold one step each for @1 to @%2; nothing was changed!</translation>
+    </message>
+    <message>
+        <source>%1还没有选择平移台类型，无法换算行程。请先在面板上为它选择平移台类型！</source>
+        <translation>No stage type has been chosen for %1, so its travel cannot be turned into pulses. Choose its stage type on the panel first!</translation>
+    </message>
+    <message>
+        <source>同步运行时各步没有延时，延时不能修改！</source>
+        <translation>Synchronized steps have no delay; the delay cannot be changed!</translation>
+    </message>
+    <message>
+        <source>只能移动相邻的几行，请重新选择！</source>
+        <translation>Only adjacent rows can be moved; please select again!</translation>
+    </message>
+    <message>
+        <source>方案表…</source>
+        <translation>Program table…</translation>
+    </message>
+    <message>
+        <source>方案表与路径图</source>
+        <translation>Program table and path</translation>
+    </message>
+    <message>
+        <source>步</source>
+        <translation>Step</translation>
+    </message>
+    <message>
+        <source>方向</source>
+        <translation>Direction</translation>
+    </message>
+    <message>
+        <source>速度</source>
+        <translation>Speed</translation>
+    </message>
+    <message>
+        <source>行程</source>
+        <translation>Travel</translation>
+    </message>
+    <message>
+        <source>脉冲数</source>
+        <translation>Pulses</translation>
+    </message>
+    <message>
+        <source>延时(ms)</source>
+        <translation>Delay (ms)</translation>
+    </message>
+    <message>
+        <source>预计开始</source>
+        <translation>Estimated start</translation>
+    </message>
+    <message>
+        <source>在前插入</source>
+        <translation>Insert before</translation>
+    </message>
+    <message>
+        <source>在后插入</source>
+        <translation>Insert after</translation>
+    </message>
+    <message>
+        <source>删除所选</source>
+        <translation>Delete selected</translation>
+    </message>
+    <message>
+        <source>上移</source>
+        <translation>Move up</translation>
+    </message>
+    <message>
+        <source>下移</source>
+        <translation>Move down</translation>
+    </message>
+    <message>
+        <source>撤销</source>
+        <translation>Undo</translation>
+    </message>
+    <message>
+        <source>重做</source>
+        <translation>Redo</translation>
+    </message>
+    <message>
+        <source>保存图片…</source>
+        <translation>Save picture…</translation>
+    </message>
+    <message>
+        <source>修改第%1步</source>
+        <translation>Change step %1</translation>
+    </message>
+    <message>
+        <source>插入%1步</source>
+        <translation>Insert %1 steps</translation>
+    </message>
+    <message>
+        <source>删除%1步</source>
+        <translation>Delete %1 steps</translation>
+    </message>
+    <message>
+        <source>移动%1步</source>
+        <translation>Move %1 steps</translation>
+    </message>
+    <message>
+        <source>各地址位置（相对运行开始）随预计时间的变化</source>
+        <translation>Position of each address (from the run's start) against the estimated time</translation>
+    </message>
+    <message>
+        <source>预计时间 (s)</source>
+        <translation>Estimated time (s)</translation>
+    </message>
+    <message>
+        <source>位置 (%1)</source>
+        <translation>Position (%1)</translation>
+    </message>
+    <message>
+        <source>位置 (单位未定)</source>
+        <translation>Position (unit unknown)</translation>
+    </message>
+    <message>
+        <source>当前位置</source>
+        <translation>Current position</translation>
+    </message>
+    <message>
+        <source>图片 (*.png *.svg)</source>
+        <translation>Pictures (*.png *.svg)</translation>
+    </message>
+    <message>
+        <source>图片 %1 无法保存。</source>
+        <translation>The picture %1 cannot be saved.</translation>
+    </message>
+    <message>
         <source>平移台</source>
         <translation>Translation stage</translation>
     </message>

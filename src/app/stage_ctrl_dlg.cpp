@@ -31,6 +31,7 @@
 #include "app/bitmap_edit.h"
 #include "app/new_type_dlg.h"
 #include "app/param_set_dlg.h"
+#include "app/program_window.h"
 #include "app/pulse_dlg.h"
 #include "app/qt_translations.h"
 #include "app/run_status_view.h"
@@ -379,6 +380,10 @@ void CStageCtrlDlg::buildWindow()
     files->addWidget(save, 0, 0);
     files->addWidget(load, 0, 1);
     files->addWidget(programName, 1, 0, 1, 2);
+    auto* table = sourced(new QPushButton, kTableButton.source);
+    table->setAutoDefault(false);
+    connect(table, &QPushButton::clicked, this, &CStageCtrlDlg::openProgramWindow);
+    files->addWidget(table, 2, 0, 1, 2);
     right->addLayout(files);
     wire(SaveButton, save);
     wire(LoadButton, load);
@@ -557,6 +562,19 @@ void CStageCtrlDlg::done(int r)
 {
     shutDown();
     QDialog::done(r);
+}
+
+}  // namespace kvt
+
+namespace kvt {
+
+ProgramWindow* CStageCtrlDlg::openProgramWindow()
+{
+    if (!programWindow_) programWindow_ = new ProgramWindow(*core_, this);
+    programWindow_->show();
+    programWindow_->raise();
+    programWindow_->activateWindow();
+    return programWindow_;
 }
 
 }  // namespace kvt

@@ -18,6 +18,7 @@ class QAction;
 
 namespace kvt {
 
+class ProgramWindow;
 class RunStatusView;
 
 class CStageCtrlDlg : public QDialog {
@@ -42,6 +43,8 @@ public:
     // The About item (string 101), as the system or context menu shows it.
     QAction* aboutAction() const { return aboutAction_; }
     void showAbout();
+    // The program table and path plot, in their own window (made once).
+    ProgramWindow* openProgramWindow();
     // The context menu's language items: every text at once, remembered.
     void setLanguage(Language l);
     QAction* languageAction(Language l) const { return l == Language::English ? english_ : chinese_; }
@@ -74,6 +77,7 @@ private:
     QAction* aboutAction_ = nullptr;
     QAction* chinese_ = nullptr;
     QAction* english_ = nullptr;
+    ProgramWindow* programWindow_ = nullptr;
     bool destroyed_ = false;
     bool askingToClose_ = false;
 };

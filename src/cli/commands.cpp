@@ -88,6 +88,7 @@ int Commands::carryOut(Command command)
         case Command::Session:  // the front end's own
         case Command::Stop:
         case Command::Quit:
+        case Command::Plot:     // drawn before any panel starts
             break;
     }
     return 1;

@@ -37,6 +37,9 @@ const char* const kUsage =
     "  estimate FILE [--mode sequential|sync2|sync3|sync4] [--cycles N]\n"
     "                             print how long FILE runs and each address's net travel\n"
     "                             (no port is opened)\n"
+    "  plot FILE [--mode sequential|sync2|sync3|sync4] [--cycles N] --out PICTURE.svg|png\n"
+    "       [--size WxH]          draw each address's position against the estimated time\n"
+    "                             (no port is opened; default size 1200x700)\n"
     "  write ADDR [--address A] [--microsteps M] [--ramp R] [--start-speed S] [--key-speed K]\n"
     "             [--flags F]     write the controller settings of ADDR\n"
     "  pulse ADDR --high MS --low MS --count N\n"
@@ -84,6 +87,7 @@ const std::vector<CommandForm>& commandForms()
          {"--travel"}},
         {"run", Command::Run, Where::Anywhere, {"FILE"}, {"--mode", "--cycles"}, {}},
         {"estimate", Command::Estimate, Where::Anywhere, {"FILE"}, {"--mode", "--cycles"}, {}},
+        {"plot", Command::Plot, Where::CommandLine, {"FILE"}, {"--mode", "--cycles", "--out", "--size"}, {"--out"}},
         {"write",
          Command::Write, Where::Anywhere,
          {"ADDR"},
@@ -259,7 +263,8 @@ Options parse(const std::vector<std::string>& args, const Options* session)
             if (auto* v = opt("--delay")) checkInteger("--delay", *(o.delay = *v));
             break;
         case Command::Run:
-        case Command::Estimate: {
+        case Command::Estimate:
+        case Command::Plot: {
             o.file = positionals[0];
             const auto fromName = modeOfExtension(o.file);
             if (auto* v = opt("--mode")) {
@@ -277,6 +282,19 @@ Options parse(const std::vector<std::string>& args, const Options* session)
             struct stat st {};
             if (stat(o.file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
                 throw Bad{1, "cannot read the program file " + o.file};
+            if (o.command == Command::Plot) {
+                o.out = *opt("--out");
+                const auto dot = o.out.rfind('.');
+                const std::string ext = dot == std::string::npos ? "" : o.out.substr(dot);
+                if (ext != ".svg" && ext != ".png")
+                    throw Bad{2, "--out must name a .svg or .png file, not '" + o.out + "'"};
+                if (auto* v = opt("--size")) {
+                    const auto x = v->find('x');
+                    if (x == std::string::npos) throw Bad{2, "--size must be WxH, not '" + *v + "'"};
+                    o.width = integer("--size width", v->substr(0, x), 16, 10000);
+                    o.height = integer("--size height", v->substr(x + 1), 16, 10000);
+                }
+            }
             break;
         }
         case Command::Write:

@@ -13,6 +13,7 @@ namespace kvt::cli {
 
 enum class Command {
     Ports, Scan, Info, Stage, Jog, Run, Write, Pulse, Aperture, Estimate,
+    Plot,                           // the command line only, before any port
     Session,                        // the command line only
     Position, Zero, Stop, Quit,     // in a session only
 };
@@ -57,6 +58,11 @@ struct Options {
 
     // pulse, typed into the dialog's fields as given
     std::string high, low, count;
+
+    // plot: the picture's file (.png or .svg) and its size in pixels
+    std::string out;
+    int width = 1200;
+    int height = 700;
 };
 
 struct ParseResult {

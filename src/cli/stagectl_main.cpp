@@ -25,6 +25,7 @@
 #include "cli/progress_line.h"
 #include "cli/session.h"
 #include "panel/panel_status.h"
+#include "plot/plot_file.h"
 
 namespace {
 
@@ -98,6 +99,15 @@ int main(int argc, char** argv)
     sa.sa_handler = onInterrupt;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, nullptr);
+
+    if (o.command == cli::Command::Plot) {
+        const long cycles = o.cycles ? std::stol(*o.cycles) : 1;
+        if (cycles < 1 || cycles > 10000) return usage("--cycles takes 1..10000");
+        return plotFile(argc, argv,
+                        {o.file, o.mode, cycles, o.out, QSize(o.width, o.height), o.profilePath,
+                         o.language},
+                        std::cerr);
+    }
 
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("StageCtrl"));

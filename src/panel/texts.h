@@ -164,6 +164,43 @@ inline constexpr Text kProgramLinesIgnored{KVT_TR("文件末尾有%1行不足一
 inline constexpr Text kRunningNoModeChange{KVT_TR("方案正在运行，运行结束后才能切换运行方式！")};
 inline constexpr Text kRunningNoLoad{KVT_TR("方案正在运行，运行结束后才能调入方案！")};
 inline constexpr Text kRunningNoEdit{KVT_TR("方案正在运行，运行结束后才能修改方案！")};
+// The program table and the path plot.
+// An edit that would leave a synchronized group without one step for each of
+// @1..@%2: %1 the first step of that group, counted from 1.
+inline constexpr Text kEditBreaksGroup{KVT_TR("这样修改后，第%1步所在的同步组不再是@1～@%2各一条指令，修改未执行！")};
+// A travel cannot become pulses for an address whose stage is not known: %1 "@3".
+inline constexpr Text kNoStageForAddress{KVT_TR("%1还没有选择平移台类型，无法换算行程。请先在面板上为它选择平移台类型！")};
+inline constexpr Text kSyncNoDelay{KVT_TR("同步运行时各步没有延时，延时不能修改！")};
+inline constexpr Text kMoveAdjacentOnly{KVT_TR("只能移动相邻的几行，请重新选择！")};
+inline constexpr Text kTableButton{KVT_TR("方案表…")};
+inline constexpr Text kTableWindowTitle{KVT_TR("方案表与路径图")};
+inline constexpr Text kColumnStep{KVT_TR("步")};
+inline constexpr Text kColumnAddress{KVT_TR("地址")};
+inline constexpr Text kColumnDirection{KVT_TR("方向")};
+inline constexpr Text kColumnSpeed{KVT_TR("速度")};
+inline constexpr Text kColumnTravel{KVT_TR("行程")};
+inline constexpr Text kColumnPulses{KVT_TR("脉冲数")};
+inline constexpr Text kColumnDelay{KVT_TR("延时(ms)")};
+inline constexpr Text kColumnStart{KVT_TR("预计开始")};
+inline constexpr Text kInsertBefore{KVT_TR("在前插入")};
+inline constexpr Text kInsertAfter{KVT_TR("在后插入")};
+inline constexpr Text kDeleteRows{KVT_TR("删除所选")};
+inline constexpr Text kMoveUp{KVT_TR("上移")};
+inline constexpr Text kMoveDown{KVT_TR("下移")};
+inline constexpr Text kUndo{KVT_TR("撤销")};
+inline constexpr Text kRedo{KVT_TR("重做")};
+inline constexpr Text kSavePlot{KVT_TR("保存图片…")};
+inline constexpr Text kUndoEdit{KVT_TR("修改第%1步")};
+inline constexpr Text kUndoInsert{KVT_TR("插入%1步")};
+inline constexpr Text kUndoDelete{KVT_TR("删除%1步")};
+inline constexpr Text kUndoMove{KVT_TR("移动%1步")};
+inline constexpr Text kPlotTitle{KVT_TR("各地址位置（相对运行开始）随预计时间的变化")};
+inline constexpr Text kPlotTimeAxis{KVT_TR("预计时间 (s)")};
+inline constexpr Text kPlotPositionAxis{KVT_TR("位置 (%1)")};
+inline constexpr Text kPlotNoUnit{KVT_TR("位置 (单位未定)")};
+inline constexpr Text kPlotCurrent{KVT_TR("当前位置")};
+inline constexpr Text kPlotImageFilter{KVT_TR("图片 (*.png *.svg)")};
+inline constexpr Text kPlotSaveFailed{KVT_TR("图片 %1 无法保存。")};
 // Custom stage dialog (146): kind list, the label of the step value, formulas.
 inline constexpr Text kCustomKindTranslation{KVT_TR("平移台")};
 inline constexpr Text kCustomKindRotation{KVT_TR("转台")};

@@ -46,6 +46,15 @@ std::int64_t RunEstimate::stepEndUs(std::size_t i) const
     return firstTwo[count_ + i % count_] + static_cast<std::int64_t>(cycle - 1) * cycleUs;
 }
 
+std::int64_t RunEstimate::moveStartUs(std::size_t i) const
+{
+    if (count_ == 0) return 0;
+    if (i < moveStarts.size()) return moveStarts[i];
+    const std::int64_t cycleUs = firstTwo.back() - firstTwo[count_ - 1];
+    const std::size_t cycle = i / count_;
+    return moveStarts[count_ + i % count_] + static_cast<std::int64_t>(cycle - 1) * cycleUs;
+}
+
 RunEstimate estimateRun(const std::vector<ProgramStep>& steps, RunMode mode, std::size_t cycles)
 {
     RunEstimate e;
@@ -59,6 +68,7 @@ RunEstimate estimateRun(const std::vector<ProgramStep>& steps, RunMode mode, std
 
     const std::size_t modelled = count * std::min<std::size_t>(cycles, 2);
     e.firstTwo.reserve(modelled);
+    e.moveStarts.reserve(modelled);
     std::array<Held, 16> held{};
     const std::int64_t frame = lineTimeUs(kFrameBytes);
     const std::int64_t reply = lineTimeUs(kReplyBytes);
@@ -68,6 +78,7 @@ RunEstimate estimateRun(const std::vector<ProgramStep>& steps, RunMode mode, std
         for (std::size_t i = 0; i < modelled; ++i) {
             const ProgramStep& s = steps[i % count];
             t += settingsUs(s, i, held);
+            e.moveStarts.push_back(t + frame);
             // The start, the move (its acknowledgement comes while it runs), the end.
             t += frame + std::max(moveTimeUs(s.pulseValue(), s.speedIndex), reply) + reply;
             t += std::int64_t{std::max(s.delayMs, 0)} * 1000;
@@ -85,6 +96,7 @@ RunEstimate estimateRun(const std::vector<ProgramStep>& steps, RunMode mode, std
                 longest = std::max(longest, moveTimeUs(s.pulseValue(), s.speedIndex));
             }
             // The broadcast start, the longest move, every member's end on the line.
+            for (int m = 0; m < n; ++m) e.moveStarts.push_back(t + kSyncPauseUs + frame);
             t += kSyncPauseUs + frame + longest + n * reply;
             for (int m = 0; m < n; ++m) e.firstTwo.push_back(t);
         }

@@ -24,10 +24,14 @@ struct RunEstimate {
     // Microseconds from the run's start until run step i is counted done
     // (its move ended, its delay waited, its group over).
     std::int64_t stepEndUs(std::size_t i) const;
+    // Microseconds from the run's start until run step i's move starts (its
+    // start frame has gone out; a synchronized group's moves start together).
+    std::int64_t moveStartUs(std::size_t i) const;
 
     // Every cycle after the first costs the same, so two are kept whatever
     // the cycle count: memory follows the program, not the run.
     std::vector<std::int64_t> firstTwo;
+    std::vector<std::int64_t> moveStarts;  // beside firstTwo
     std::size_t count_ = 0;
     std::size_t cycles_ = 0;
 };

@@ -1,0 +1,321 @@
+#include "app/program_window.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QChartView>
+#include <QComboBox>
+#include <QEvent>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QToolButton>
+#include <algorithm>
+
+#include "app/program_table_model.h"
+#include "app/ui_texts.h"
+#include "panel/panel_status.h"
+#include "panel/stage_ctrl.h"
+
+namespace kvt {
+
+namespace {
+
+QString u(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+// Lists for the address, direction and speed; a line for the travel and the
+// delay, whose text the core checks like the panel's fields.
+class StepDelegate : public QStyledItemDelegate {
+public:
+    StepDelegate(ProgramTableModel* m, QObject* parent) : QStyledItemDelegate(parent), m_(m) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override
+    {
+        switch (index.column()) {
+        case ProgramTableModel::AddressColumn: {
+            auto* c = new QComboBox(parent);
+            for (int a = 1; a <= 15; ++a) c->addItem(QStringLiteral("@%1").arg(a, 0, 16).toUpper(), a);
+            return c;
+        }
+        case ProgramTableModel::DirectionColumn: {
+            auto* c = new QComboBox(parent);
+            c->addItem(QString::fromLatin1(kDirectionRemote), 0);
+            c->addItem(QString::fromLatin1(kDirectionLocal), 1);
+            return c;
+        }
+        case ProgramTableModel::SpeedColumn: {
+            auto* c = new QComboBox(parent);
+            const int address = index.siblingAtColumn(ProgramTableModel::AddressColumn)
+                                    .data(Qt::EditRole)
+                                    .toInt();
+            for (int i = 1; i <= SpeedTable::kMaxIndex; ++i)
+                c->addItem(QStringLiteral("%1  %2").arg(i).arg(m_->speedText(address, i)), i);
+            return c;
+        }
+        case ProgramTableModel::TravelColumn:
+        case ProgramTableModel::DelayColumn: return new QLineEdit(parent);
+        default: return QStyledItemDelegate::createEditor(parent, option, index);
+        }
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        const QVariant v = index.data(Qt::EditRole);
+        if (auto* c = qobject_cast<QComboBox*>(editor))
+            c->setCurrentIndex(std::max(0, c->findData(v.toInt())));
+        else if (auto* e = qobject_cast<QLineEdit*>(editor))
+            e->setText(v.toString());
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model,
+                      const QModelIndex& index) const override
+    {
+        if (auto* c = qobject_cast<QComboBox*>(editor))
+            model->setData(index, QString::number(c->currentData().toInt()), Qt::EditRole);
+        else if (auto* e = qobject_cast<QLineEdit*>(editor))
+            model->setData(index, e->text(), Qt::EditRole);
+    }
+
+private:
+    ProgramTableModel* m_;
+};
+
+}  // namespace
+
+ProgramWindow::ProgramWindow(StageCtrl& core, QWidget* parent)
+    : QWidget(parent, Qt::Window), c_(core), model_(new ProgramTableModel(core, this))
+{
+    setSourcedTitle(this, kTableWindowTitle.source);
+    resize(1180, 620);
+
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(4, 4, 4, 4);
+    outer->addWidget(split);
+
+    // ---- The table and its buttons.
+    auto* left = new QWidget;
+    auto* leftBox = new QVBoxLayout(left);
+    leftBox->setContentsMargins(0, 0, 0, 0);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(3);
+    auto action = [&](const Text& t, QKeySequence key, void (ProgramWindow::*slot)()) {
+        auto* a = new QAction(u(t.str()), this);
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WindowShortcut);
+        if (slot) connect(a, &QAction::triggered, this, slot);
+        addAction(a);
+        auto* b = sourced(new QPushButton, t.source);
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, a, &QAction::trigger);
+        connect(a, &QAction::changed, b, [a, b] { b->setEnabled(a->isEnabled()); });
+        buttons->addWidget(b);
+        return a;
+    };
+    editActions_ = {action(kInsertBefore, QKeySequence(Qt::SHIFT | Qt::Key_Insert), &ProgramWindow::insertBefore),
+                    action(kInsertAfter, QKeySequence(Qt::Key_Insert), &ProgramWindow::insertAfter),
+                    action(kDeleteRows, QKeySequence::Delete, &ProgramWindow::deleteSelected),
+                    action(kMoveUp, QKeySequence(Qt::ALT | Qt::Key_Up), &ProgramWindow::moveUp),
+                    action(kMoveDown, QKeySequence(Qt::ALT | Qt::Key_Down), &ProgramWindow::moveDown)};
+    buttons->addSpacing(8);
+    undo_ = action(kUndo, QKeySequence::Undo, nullptr);
+    redo_ = action(kRedo, QKeySequence::Redo, nullptr);
+    connect(undo_, &QAction::triggered, this, [this] { model_->undo(); });
+    connect(redo_, &QAction::triggered, this, [this] { model_->redo(); });
+    buttons->addStretch();
+    leftBox->addLayout(buttons);
+
+    table_ = new QTableView;
+    table_->setModel(model_);
+    table_->setItemDelegate(new StepDelegate(model_, table_));
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                            QAbstractItemView::AnyKeyPressed);
+    table_->verticalHeader()->hide();
+    // Fixed widths and heights: nothing is measured over ten thousand rows.
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table_->verticalHeader()->setDefaultSectionSize(22);
+    const int widths[] = {48, 46, 70, 96, 96, 86, 70, 86};
+    for (int i = 0; i < ProgramTableModel::ColumnCount; ++i) table_->setColumnWidth(i, widths[i]);
+    table_->horizontalHeader()->setStretchLastSection(true);
+    leftBox->addWidget(table_);
+    split->addWidget(left);
+
+    // ---- The plot.
+    auto* right = new QWidget;
+    auto* rightBox = new QVBoxLayout(right);
+    rightBox->setContentsMargins(0, 0, 0, 0);
+    chartView_ = new QChartView(plot_.release());
+    chartView_->setRenderHint(QPainter::Antialiasing);
+    chartView_->setMinimumSize(360, 260);
+    rightBox->addWidget(chartView_);
+    auto* saveLine = new QHBoxLayout;
+    auto* save = sourced(new QPushButton, kSavePlot.source);
+    save->setAutoDefault(false);
+    connect(save, &QPushButton::clicked, this, &ProgramWindow::askSavePlot);
+    saveLine->addStretch();
+    saveLine->addWidget(save);
+    rightBox->addLayout(saveLine);
+    split->addWidget(right);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 1);
+    split->setSizes({620, 560});
+
+    redraw_.setSingleShot(true);
+    redraw_.setInterval(0);
+    connect(&redraw_, &QTimer::timeout, this, &ProgramWindow::redrawPlot);
+    connect(model_, &ProgramTableModel::programChanged, &redraw_, qOverload<>(&QTimer::start));
+    connect(model_, &ProgramTableModel::selectRows, this, &ProgramWindow::selectRows);
+    connect(model_->undoStack(), &QUndoStack::indexChanged, this, &ProgramWindow::updateEnabled);
+    connect(&poll_, &QTimer::timeout, this, &ProgramWindow::poll);
+    poll_.start(100);
+    redrawPlot();
+    poll();
+}
+
+ProgramWindow::~ProgramWindow()
+{
+    // The model's undo stack says it was emptied as it goes, after this window.
+    disconnect(model_->undoStack(), nullptr, this, nullptr);
+    disconnect(model_, nullptr, this, nullptr);
+}
+
+void ProgramWindow::poll()
+{
+    model_->sync();
+    const PanelStatus s = panelStatus(c_);
+    const bool wasRunning = running_;
+    running_ = s.running;
+    std::optional<std::size_t> step;
+    if (s.running && !c_.program.empty()) step = s.runStep;
+    if (step != markedStep_) {
+        markedStep_ = step;
+        stepClock_.start();
+        if (step && isVisible()) table_->scrollTo(model_->index(static_cast<int>(*step), 0));
+    }
+    model_->setRunStep(step);
+    // The current point: the step under way, as far into it as the time
+    // since it began says, never past its estimated end.
+    std::optional<double> at;
+    if (step) {
+        const auto start = model_->startUs(*step);
+        const auto end = model_->endUs(*step);
+        if (start && end)
+            at = static_cast<double>(
+                     std::min<std::int64_t>(*start + stepClock_.elapsed() * 1000, std::max(*start, *end))) / 1e6;
+    }
+    plot_.markAt(at);
+    if (wasRunning != running_) updateEnabled();
+}
+
+void ProgramWindow::changeEvent(QEvent* e)
+{
+    // The buttons follow the main window's language switch by themselves; the
+    // headers and the plot's texts are drawn again.
+    if (e->type() == QEvent::LanguageChange) {
+        emit model_->headerDataChanged(Qt::Horizontal, 0, ProgramTableModel::ColumnCount - 1);
+        redrawPlot();
+    }
+    QWidget::changeEvent(e);
+}
+
+void ProgramWindow::redrawPlot()
+{
+    // Never more points than the plot has pixels across (a screen's width at most).
+    plot_.show(programPath(c_.program.steps(), model_->estimate(), model_->scales()),
+               std::max(chartView_->width(), 400));
+}
+
+std::vector<std::size_t> ProgramWindow::selectedRows() const
+{
+    std::vector<std::size_t> rows;
+    for (const QModelIndex& i : table_->selectionModel()->selectedRows())
+        rows.push_back(static_cast<std::size_t>(i.row()));
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void ProgramWindow::selectRows(int first, int count)
+{
+    QItemSelectionModel* sel = table_->selectionModel();
+    sel->clearSelection();
+    const int rows = model_->rowCount();
+    if (rows == 0) return;
+    first = std::clamp(first, 0, rows - 1);
+    const int last = std::clamp(first + std::max(count, 1) - 1, first, rows - 1);
+    sel->select(QItemSelection(model_->index(first, 0),
+                               model_->index(last, ProgramTableModel::ColumnCount - 1)),
+                QItemSelectionModel::Select);
+    sel->setCurrentIndex(model_->index(first, 0), QItemSelectionModel::NoUpdate);
+    table_->scrollTo(model_->index(first, 0));
+}
+
+void ProgramWindow::insertBefore()
+{
+    const auto rows = selectedRows();
+    model_->insertFromPanel(rows.empty() ? c_.program.count() : rows.front());
+}
+
+void ProgramWindow::insertAfter()
+{
+    const auto rows = selectedRows();
+    model_->insertFromPanel(rows.empty() ? c_.program.count() : rows.back() + 1);
+}
+
+void ProgramWindow::deleteSelected()
+{
+    model_->removeSteps(selectedRows());
+}
+
+void ProgramWindow::moveUp()
+{
+    model_->moveSteps(selectedRows(), true);
+}
+
+void ProgramWindow::moveDown()
+{
+    model_->moveSteps(selectedRows(), false);
+}
+
+void ProgramWindow::updateEnabled()
+{
+    const bool editable = !running_;
+    for (QAction* a : editActions_) a->setEnabled(editable);
+    undo_->setEnabled(editable && model_->undoStack()->canUndo());
+    redo_->setEnabled(editable && model_->undoStack()->canRedo());
+}
+
+bool ProgramWindow::savePlot(const QString& path, QString* error)
+{
+    if (redraw_.isActive()) {
+        redraw_.stop();
+        redrawPlot();
+    }
+    // A chart of its own for the file: the one on screen keeps its size.
+    ProgramPlot copy;
+    QSize size = chartView_->isVisible() ? chartView_->size() : QSize(1200, 700);
+    copy.show(plot_.path(), size.width());
+    return saveChart(copy.chart(), path, size, error);
+}
+
+void ProgramWindow::askSavePlot()
+{
+    QString path = QFileDialog::getSaveFileName(this, u(kSavePlot.str()), QString(),
+                                                u(kPlotImageFilter.str()));
+    if (path.isEmpty()) return;
+    if (!path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive) &&
+        !path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive))
+        path += QLatin1String(".png");
+    QString why;
+    if (!savePlot(path, &why)) QMessageBox::warning(this, windowTitle(), u(fill(kPlotSaveFailed, path.toStdString())));
+}
+
+}  // namespace kvt

@@ -1,0 +1,73 @@
+#pragma once
+// The program table and the path plot side by side, in a window of their own
+// beside the fixed-size main window: the table needs eight columns and the
+// plot room to be read, and both should stay in view while the operator edits.
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWidget>
+#include <optional>
+
+#include "plot/program_plot.h"
+
+class QAction;
+class QChartView;
+class QPushButton;
+class QTableView;
+
+namespace kvt {
+
+class ProgramTableModel;
+class StageCtrl;
+
+class ProgramWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit ProgramWindow(StageCtrl& core, QWidget* parent = nullptr);
+    ~ProgramWindow() override;
+
+    ProgramTableModel* model() const { return model_; }
+    QTableView* table() const { return table_; }
+    ProgramPlot& plot() { return plot_; }
+    QChartView* chartView() const { return chartView_; }
+
+    // Follows the program and the run now (the timer does it every 100 ms).
+    void poll();
+    // The selected rows, ascending.
+    std::vector<std::size_t> selectedRows() const;
+    // The plot as a file, at the size it shows (or 1200x700 when hidden).
+    bool savePlot(const QString& path, QString* error);
+
+    // The buttons' operations (the tests press them too).
+    void insertBefore();
+    void insertAfter();
+    void deleteSelected();
+    void moveUp();
+    void moveDown();
+
+protected:
+    void changeEvent(QEvent* e) override;
+
+private:
+    void redrawPlot();
+    void selectRows(int first, int count);
+    void updateEnabled();
+    void askSavePlot();
+
+    StageCtrl& c_;
+    ProgramTableModel* model_;
+    QTableView* table_;
+    ProgramPlot plot_;
+    QChartView* chartView_;
+    QTimer poll_;
+    // Draws the plot once after a burst of changes, in a turn of its own: the
+    // table answers first.
+    QTimer redraw_;
+    QList<QAction*> editActions_;
+    QAction* undo_;
+    QAction* redo_;
+    std::optional<std::size_t> markedStep_;
+    QElapsedTimer stepClock_;
+    bool running_ = false;
+};
+
+}  // namespace kvt

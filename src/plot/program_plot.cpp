@@ -1,0 +1,231 @@
+#include "plot/program_plot.h"
+
+#include <QChart>
+#include <QFileInfo>
+#include <QGraphicsScene>
+#include <QImage>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QPainter>
+#include <QScatterSeries>
+#include <QSvgGenerator>
+#include <QValueAxis>
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "panel/texts.h"
+
+namespace kvt {
+
+namespace {
+
+QString u(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+// 1, 2 or 5 times a power of ten, at least `v`.
+double roundStep(double v)
+{
+    if (!(v > 0) || !std::isfinite(v)) return 1;
+    const double p = std::pow(10.0, std::floor(std::log10(v)));
+    for (double m : {1.0, 2.0, 5.0})
+        if (m * p >= v) return m * p;
+    return 10 * p;
+}
+
+}  // namespace
+
+ProgramPlot::ProgramPlot() : chart_(new QChart)
+{
+    chart_->legend()->setAlignment(Qt::AlignBottom);
+    chart_->setMargins(QMargins(4, 4, 4, 4));
+    show({});
+}
+
+
+ProgramPlot::~ProgramPlot()
+{
+    if (owned_) delete chart_;
+}
+
+QChart* ProgramPlot::release()
+{
+    owned_ = false;
+    return chart_;
+}
+
+void ProgramPlot::show(const ProgramPath& path, int columns)
+{
+    path_ = path;
+
+    // One value axis per unit, in the order of the addresses (the lowest
+    // address's unit on the left), each spanning its lines.
+    std::vector<std::pair<std::string, std::pair<double, double>>> ranges;
+    for (const AxisPath& a : path.axes) {
+        auto it = std::find_if(ranges.begin(), ranges.end(),
+                               [&](const auto& r) { return r.first == a.unit; });
+        if (it == ranges.end()) it = ranges.insert(ranges.end(), {a.unit, {0.0, 0.0}});
+        for (const PathPoint& p : a.points) {
+            it->second.first = std::min(it->second.first, p.position);
+            it->second.second = std::max(it->second.second, p.position);
+        }
+    }
+    if (ranges.empty()) ranges.push_back({std::string{}, {0.0, 1.0}});
+    for (auto& [unit, range] : ranges) {
+        const double pad = range.second > range.first ? (range.second - range.first) * 0.05 : 1.0;
+        range.first -= pad;
+        range.second += pad;
+    }
+    // Every path starts at 0: with several units, 0 sits at the same height
+    // on every axis, so that the lines start together.
+    if (ranges.size() > 1) {
+        double below = 0;  // the share of an axis below 0
+        for (const auto& [unit, r] : ranges) below = std::max(below, -r.first / (r.second - r.first));
+        for (auto& [unit, r] : ranges)
+            if (below < 0.99) r.first = std::min(r.first, -below * r.second / (1 - below));
+    }
+
+    // The same addresses, units and language: only the points and ranges
+    // change, which costs far less than building the chart again.
+    std::vector<std::pair<int, std::string>> layout;
+    for (const AxisPath& a : path.axes) layout.emplace_back(a.address, a.unit);
+    const QString title = u(kPlotTitle);
+    const bool rebuild = layout != layout_ || title != chart_->title() || !timeAxis_;
+    layout_ = layout;
+    if (rebuild) {
+        chart_->removeAllSeries();
+        for (QAbstractAxis* a : chart_->axes()) {
+            chart_->removeAxis(a);
+            delete a;
+        }
+        lines_.clear();
+        marks_.clear();
+        valueAxes_.clear();
+        chart_->setTitle(title);
+        timeAxis_ = new QValueAxis;
+        timeAxis_->setTitleText(u(kPlotTimeAxis));
+        timeAxis_->setLabelFormat(QStringLiteral("%.4g"));
+        chart_->addAxis(timeAxis_, Qt::AlignBottom);
+    } else {
+        // Each change of a range lays out every line again (with its outline
+        // for the mouse): the lines are emptied first and filled once at the end.
+        for (QLineSeries* line : lines_) line->clear();
+    }
+    timeAxis_->setRange(0, std::max(path.totalSeconds, 1.0));
+    timeAxis_->applyNiceNumbers();
+
+    int side = 0;
+    for (const auto& [unit, range] : ranges) {
+        QValueAxis* axis = nullptr;
+        if (rebuild) {
+            axis = new QValueAxis;
+            axis->setTitleText(unit.empty() ? u(kPlotNoUnit) : u(fill(kPlotPositionAxis, unit)));
+            axis->setTickType(QValueAxis::TicksDynamic);
+            axis->setTickAnchor(0);
+            axis->setLabelFormat(QStringLiteral("%.4g"));
+            // The grid follows the first axis.
+            axis->setGridLineVisible(side == 0);
+            chart_->addAxis(axis, side % 2 == 0 ? Qt::AlignLeft : Qt::AlignRight);
+            valueAxes_.append(axis);
+        } else {
+            axis = valueAxes_[side];
+        }
+        ++side;
+        axis->setRange(range.first, range.second);
+        // Ticks at round steps counted from 0.
+        axis->setTickInterval(roundStep((range.second - range.first) / 6));
+    }
+    auto axisOf = [&](const std::string& unit) {
+        for (std::size_t i = 0; i < ranges.size(); ++i)
+            if (ranges[i].first == unit) return valueAxes_[static_cast<qsizetype>(i)];
+        return valueAxes_.front();
+    };
+
+    for (std::size_t i = 0; i < path.axes.size(); ++i) {
+        const AxisPath& a = path.axes[i];
+        const std::vector<PathPoint> drawn =
+            decimated(a.points, path.totalSeconds, static_cast<std::size_t>(std::max(columns, 1)));
+        QList<QPointF> pts;
+        pts.reserve(static_cast<qsizetype>(drawn.size()));
+        for (const PathPoint& p : drawn) pts.append(QPointF(p.seconds, p.position));
+        if (!rebuild) {
+            lines_[static_cast<qsizetype>(i)]->replace(pts);
+            continue;
+        }
+        auto* line = new QLineSeries;
+        QString name = QStringLiteral("@%1").arg(a.address, 0, 16).toUpper();
+        if (!a.unit.empty()) name += QStringLiteral(" (%1)").arg(u(a.unit));
+        line->setName(name);
+        line->replace(pts);
+        chart_->addSeries(line);
+        line->attachAxis(timeAxis_);
+        line->attachAxis(axisOf(a.unit));
+        lines_.append(line);
+
+        auto* mark = new QScatterSeries;
+        mark->setName(u(kPlotCurrent));
+        mark->setMarkerSize(11);
+        mark->setColor(line->color());
+        mark->setBorderColor(Qt::black);
+        chart_->addSeries(mark);
+        mark->attachAxis(timeAxis_);
+        mark->attachAxis(axisOf(a.unit));
+        for (QLegendMarker* m : chart_->legend()->markers(mark)) m->setVisible(false);
+        marks_.append(mark);
+    }
+}
+
+void ProgramPlot::markAt(std::optional<double> seconds)
+{
+    for (qsizetype i = 0; i < marks_.size(); ++i) {
+        if (!seconds) {
+            marks_[i]->clear();
+            continue;
+        }
+        const AxisPath& a = path_.axes[static_cast<std::size_t>(i)];
+        marks_[i]->replace(QList<QPointF>{QPointF(*seconds, positionAt(a, *seconds))});
+    }
+}
+
+bool saveChart(QChart* chart, const QString& path, QSize size, QString* error)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix != QLatin1String("png") && suffix != QLatin1String("svg")) {
+        if (error) *error = QStringLiteral("the file name must end in .png or .svg");
+        return false;
+    }
+    QGraphicsScene scene;
+    scene.addItem(chart);
+    chart->setGeometry(QRectF(QPointF(0, 0), QSizeF(size)));
+    scene.setSceneRect(QRectF(QPointF(0, 0), QSizeF(size)));
+    bool ok = true;
+    if (suffix == QLatin1String("svg")) {
+        QSvgGenerator svg;
+        svg.setFileName(path);
+        svg.setSize(size);
+        svg.setViewBox(QRect(QPoint(0, 0), size));
+        svg.setTitle(chart->title());
+        QPainter painter;
+        ok = painter.begin(&svg);
+        if (ok) {
+            scene.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)), scene.sceneRect());
+            painter.end();
+        }
+        ok = ok && QFileInfo(path).size() > 0;
+    } else {
+        QImage image(size, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        scene.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)), scene.sceneRect());
+        painter.end();
+        ok = image.save(path, "PNG");
+    }
+    scene.removeItem(chart);
+    if (!ok && error) *error = QStringLiteral("cannot write %1").arg(path);
+    return ok;
+}
+
+}  // namespace kvt
