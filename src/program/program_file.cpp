@@ -454,16 +454,18 @@ std::optional<std::string> readProgramFile(const std::string& path, ProgramFileC
     if (ec) total = 0;
 
     ProgramFileReader reader;
-    std::vector<char> buf(1 << 18);
+    // Left uninitialized: only what fread filled is read.
+    constexpr std::size_t kChunk = 1 << 18;
+    const std::unique_ptr<char[]> buf(new char[kChunk]);
     std::uint64_t done = 0;
     for (;;) {
         errno = 0;
-        const std::size_t n = std::fread(buf.data(), 1, buf.size(), f.get());
+        const std::size_t n = std::fread(buf.get(), 1, kChunk, f.get());
         const int err = errno;
-        reader.feed(buf.data(), n);
+        reader.feed(buf.get(), n);
         done += n;
         if (progress && n > 0) progress(done, total);
-        if (n < buf.size()) {
+        if (n < kChunk) {
             if (std::ferror(f.get())) return reason(err);
             break;
         }

@@ -1,5 +1,6 @@
 #include "stage/stage_types.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -92,6 +93,7 @@ std::vector<std::string> microstepItemTexts()
 std::vector<std::string> numberItems(int count)
 {
     std::vector<std::string> v;
+    v.reserve(static_cast<std::size_t>(std::max(count, 0)));
     for (int i = 1; i <= count; ++i) v.push_back(std::to_string(i));
     return v;
 }
@@ -103,7 +105,10 @@ int SpeedTable::rate(int index)
 
 std::string fixedText(double v, int decimals)
 {
-    const int n = std::snprintf(nullptr, 0, "%.*f", decimals, v);
+    // Formatted once; only a huge value needs a second pass.
+    char buf[64];
+    const int n = std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    if (n >= 0 && n < static_cast<int>(sizeof buf)) return std::string(buf, static_cast<std::size_t>(n));
     std::string s(static_cast<std::size_t>(n) + 1, '\0');
     std::snprintf(s.data(), s.size(), "%.*f", decimals, v);
     s.resize(static_cast<std::size_t>(n));
@@ -188,6 +193,7 @@ std::vector<std::string> StageTypeTable::speedOptionTexts() const
 {
     const StageTypeRow& r = current();
     std::vector<std::string> out;
+    out.reserve(static_cast<std::size_t>(r.maxSpeedIndex));
     for (int i = 1; i <= r.maxSpeedIndex; ++i)
         out.push_back(r.speedOptions[static_cast<std::size_t>(i)].text + r.unit + "/s");
     return out;
