@@ -124,11 +124,32 @@ std::string trimmedFixed(double v, int decimals)
     return s;
 }
 
+namespace {
+
+void fillRow(StageTypeRow& r, double baseResolution, const std::string& unit)
+{
+    r.baseResolution = baseResolution;
+    r.unit = unit;
+    for (std::size_t c = 0; c < r.microstepOptions.size(); ++c) {
+        MicrostepOption& o = r.microstepOptions[c];
+        o.microsteps = kMicrosteps[c];
+        o.resolution = baseResolution * 20 / o.microsteps;
+        o.text = trimmedFixed(o.resolution, 8);
+    }
+}
+
+}  // namespace
+
 StageTypeTable::StageTypeTable()
 {
-    for (int r = 0; r < StageTypeCount; ++r)
-        setBase(r, kRows[static_cast<std::size_t>(r)].baseResolution,
-                kRows[static_cast<std::size_t>(r)].unit);
+    // The listed rows' option texts are formatted once per process.
+    static const std::array<StageTypeRow, StageTypeCount> listed = [] {
+        std::array<StageTypeRow, StageTypeCount> rows{};
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            fillRow(rows[r], kRows[r].baseResolution, kRows[r].unit);
+        return rows;
+    }();
+    rows_ = listed;
 }
 
 void StageTypeTable::selectRow(int row)
@@ -139,15 +160,7 @@ void StageTypeTable::selectRow(int row)
 void StageTypeTable::setBase(int row, double baseResolution, const std::string& unit)
 {
     if (!validStageType(row)) return;
-    StageTypeRow& r = rows_[static_cast<std::size_t>(row)];
-    r.baseResolution = baseResolution;
-    r.unit = unit;
-    for (std::size_t c = 0; c < r.microstepOptions.size(); ++c) {
-        MicrostepOption& o = r.microstepOptions[c];
-        o.microsteps = kMicrosteps[c];
-        o.resolution = baseResolution * 20 / o.microsteps;
-        o.text = trimmedFixed(o.resolution, 8);
-    }
+    fillRow(rows_[static_cast<std::size_t>(row)], baseResolution, unit);
 }
 
 void StageTypeTable::selectMicrostepCode(MicrostepCode code)
