@@ -165,29 +165,36 @@ bool Panel::readPanel()
         return false;
     }
     stepResolution = static_cast<float>(res);
-    shown_[ResolutionEdit] = c_.view.text(ResolutionEdit);
+    shown(ResolutionEdit) = c_.view.text(ResolutionEdit);
 
     addressIndex = c_.view.selection(AddressList);
     if (!readInt(DelayEdit, delay, 0, 16777215)) return false;
     return true;
 }
 
+std::optional<std::string>& Panel::shown(int ctl)
+{
+    const int i = ctl - kShownFirst;
+    if (i >= 0 && i < kShownCount) return shownInRange_[static_cast<std::size_t>(i)];
+    return shownOther_[ctl];
+}
+
 void Panel::setText(int ctl, const std::string& t)
 {
     // A control the operator typed into is written again even when the field
     // did not change: a refresh puts the stored value back.
-    auto it = shown_.find(ctl);
-    if (it != shown_.end() && it->second == t && !c_.view.edited(ctl)) return;
-    shown_[ctl] = t;
+    std::optional<std::string>& s = shown(ctl);
+    if (s && *s == t && !c_.view.edited(ctl)) return;
+    s = t;
     c_.view.setText(ctl, t);
 }
 
 void Panel::setFloatText(int ctl, float v)
 {
-    auto it = shown_.find(ctl);
-    double shown = 0;
-    if (it != shown_.end() && !c_.view.edited(ctl) && parseDouble(it->second, shown) &&
-        std::fabs(shown) <= FLT_MAX && static_cast<float>(shown) == v)
+    const std::optional<std::string>& s = shown(ctl);
+    double value = 0;
+    if (s && !c_.view.edited(ctl) && parseDouble(*s, value) && std::fabs(value) <= FLT_MAX &&
+        static_cast<float>(value) == v)
         return;
     setText(ctl, formatFloat(v));
 }

@@ -1,8 +1,10 @@
 #pragma once
 // The main panel as data: the fields behind the controls, the two transfers
 // (ReadPanel, RefreshPanel) and the switching of the action buttons.
+#include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace kvt {
@@ -104,9 +106,14 @@ private:
     bool readInt(int ctl, std::int32_t& field, std::int64_t lo, std::int64_t hi);
     bool readDouble(int ctl, double& field, double lo, double hi);
     void fail(int ctl, const std::string& msg);
+    // What the core last wrote into a control; nothing before the first write.
+    std::optional<std::string>& shown(int ctl);
 
     StageCtrl& c_;
-    std::map<int, std::string> shown_;
+    // Looked up on every refresh: the main window's ids lie in one small range.
+    static constexpr int kShownFirst = 1000, kShownCount = 256;
+    std::array<std::optional<std::string>, kShownCount> shownInRange_{};
+    std::map<int, std::optional<std::string>> shownOther_;
 };
 
 }  // namespace kvt

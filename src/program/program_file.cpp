@@ -454,16 +454,20 @@ std::optional<std::string> readProgramFile(const std::string& path, ProgramFileC
     if (ec) total = 0;
 
     ProgramFileReader reader;
-    std::vector<char> buf(1 << 18);
+    // A small file takes a small buffer; it is left uninitialized, only what
+    // fread filled is read.
+    const std::size_t chunk =
+        static_cast<std::size_t>(std::clamp<std::uint64_t>(total + 1, 4096, 1 << 18));
+    const std::unique_ptr<char[]> buf(new char[chunk]);
     std::uint64_t done = 0;
     for (;;) {
         errno = 0;
-        const std::size_t n = std::fread(buf.data(), 1, buf.size(), f.get());
+        const std::size_t n = std::fread(buf.get(), 1, chunk, f.get());
         const int err = errno;
-        reader.feed(buf.data(), n);
+        reader.feed(buf.get(), n);
         done += n;
         if (progress && n > 0) progress(done, total);
-        if (n < buf.size()) {
+        if (n < chunk) {
             if (std::ferror(f.get())) return reason(err);
             break;
         }

@@ -100,6 +100,7 @@ void Bus::receive(const std::uint8_t* data, std::size_t n, Nanos when)
         std::size_t i;
     };
     std::vector<Slot> slots;
+    slots.reserve(n);
     for (std::size_t i = 0; i < n; ++i) slots.push_back({data[i], i});
     if (!inFaults_.empty()) {
         const ByteFault f = inFaults_.front();

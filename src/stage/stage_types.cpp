@@ -1,5 +1,6 @@
 #include "stage/stage_types.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -92,6 +93,7 @@ std::vector<std::string> microstepItemTexts()
 std::vector<std::string> numberItems(int count)
 {
     std::vector<std::string> v;
+    v.reserve(static_cast<std::size_t>(std::max(count, 0)));
     for (int i = 1; i <= count; ++i) v.push_back(std::to_string(i));
     return v;
 }
@@ -103,7 +105,10 @@ int SpeedTable::rate(int index)
 
 std::string fixedText(double v, int decimals)
 {
-    const int n = std::snprintf(nullptr, 0, "%.*f", decimals, v);
+    // Formatted once; only a huge value needs a second pass.
+    char buf[64];
+    const int n = std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    if (n >= 0 && n < static_cast<int>(sizeof buf)) return std::string(buf, static_cast<std::size_t>(n));
     std::string s(static_cast<std::size_t>(n) + 1, '\0');
     std::snprintf(s.data(), s.size(), "%.*f", decimals, v);
     s.resize(static_cast<std::size_t>(n));
@@ -119,11 +124,32 @@ std::string trimmedFixed(double v, int decimals)
     return s;
 }
 
+namespace {
+
+void fillRow(StageTypeRow& r, double baseResolution, const std::string& unit)
+{
+    r.baseResolution = baseResolution;
+    r.unit = unit;
+    for (std::size_t c = 0; c < r.microstepOptions.size(); ++c) {
+        MicrostepOption& o = r.microstepOptions[c];
+        o.microsteps = kMicrosteps[c];
+        o.resolution = baseResolution * 20 / o.microsteps;
+        o.text = trimmedFixed(o.resolution, 8);
+    }
+}
+
+}  // namespace
+
 StageTypeTable::StageTypeTable()
 {
-    for (int r = 0; r < StageTypeCount; ++r)
-        setBase(r, kRows[static_cast<std::size_t>(r)].baseResolution,
-                kRows[static_cast<std::size_t>(r)].unit);
+    // The listed rows' option texts are formatted once per process.
+    static const std::array<StageTypeRow, StageTypeCount> listed = [] {
+        std::array<StageTypeRow, StageTypeCount> rows{};
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            fillRow(rows[r], kRows[r].baseResolution, kRows[r].unit);
+        return rows;
+    }();
+    rows_ = listed;
 }
 
 void StageTypeTable::selectRow(int row)
@@ -134,15 +160,7 @@ void StageTypeTable::selectRow(int row)
 void StageTypeTable::setBase(int row, double baseResolution, const std::string& unit)
 {
     if (!validStageType(row)) return;
-    StageTypeRow& r = rows_[static_cast<std::size_t>(row)];
-    r.baseResolution = baseResolution;
-    r.unit = unit;
-    for (std::size_t c = 0; c < r.microstepOptions.size(); ++c) {
-        MicrostepOption& o = r.microstepOptions[c];
-        o.microsteps = kMicrosteps[c];
-        o.resolution = baseResolution * 20 / o.microsteps;
-        o.text = trimmedFixed(o.resolution, 8);
-    }
+    fillRow(rows_[static_cast<std::size_t>(row)], baseResolution, unit);
 }
 
 void StageTypeTable::selectMicrostepCode(MicrostepCode code)
@@ -188,6 +206,7 @@ std::vector<std::string> StageTypeTable::speedOptionTexts() const
 {
     const StageTypeRow& r = current();
     std::vector<std::string> out;
+    out.reserve(static_cast<std::size_t>(r.maxSpeedIndex));
     for (int i = 1; i <= r.maxSpeedIndex; ++i)
         out.push_back(r.speedOptions[static_cast<std::size_t>(i)].text + r.unit + "/s");
     return out;

@@ -13,14 +13,23 @@
 //
 // The first input byte chooses the program: three sequential steps on
 // @1..@3, or two synchronized pairs of @1 and @2. The rest is events.
+//
+// The program is built on the panel once, saved, and that session closed (its
+// profile keeps each address's stage type). Every input starts a fresh core
+// on that profile, which connects, selects the last address and its stage
+// type, loads the file, adds the last step again by hand (so the program is
+// unsaved, as when built) and runs it: the same program and controls as when
+// every step is added anew, for a fraction of the cost.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "rig/sim_rig.h"
+#include "rig/temp_dir.h"
 
 namespace {
 
@@ -53,6 +62,54 @@ int endOfMoveAddress(const std::string& line)
     return end ? std::stoi(line.substr(1, 2), nullptr, 16) : -1;
 }
 
+const std::vector<int>& programOrder(bool sync)
+{
+    static const std::vector<int> sequential{1, 2, 3}, sync2{1, 2, 2, 1};
+    return sync ? sync2 : sequential;
+}
+
+// What the first session leaves: the saved program and the profile.
+struct Prepared {
+    std::map<std::string, std::map<std::string, std::string>> profile;
+    std::string programFile;
+};
+
+Prepared prepare(bool sync, const kvt::test::TempDir& dir)
+{
+    SimRig rig;
+    rig.connect();
+    rig.advance(500);
+    if (sync) rig.press(Sync2Radio);
+    const std::vector<int>& addresses = programOrder(sync);
+    for (int a : addresses) {
+        rig.choose(AddressList, a - 1);
+        rig.advance(300);
+        rig.choose(StageTypeList, 0);
+        rig.type(TravelEdit, "0.05");
+        rig.press(AddButton);
+    }
+    if (rig.ctrl.program.count() != addresses.size())
+        fail("set-up", "program has " + std::to_string(rig.ctrl.program.count()) + " steps; " +
+                           rig.view.lastMessage());
+    Prepared p;
+    p.programFile = dir.file(std::string(sync ? "sync2" : "sequential") +
+                             fileExtension(rig.ctrl.progState.runMode));
+    rig.view.answers = {true, false};  // save; keep the program
+    rig.view.files.push_back(p.programFile);
+    rig.press(SaveButton);
+    if (rig.ctrl.program.unsaved()) fail("set-up", "not saved; " + rig.view.lastMessage());
+    rig.ctrl.onDestroy();
+    p.profile = rig.profile.values;
+    return p;
+}
+
+const Prepared& prepared(bool sync)
+{
+    static const kvt::test::TempDir dir;
+    static const Prepared p[2] = {prepare(false, dir), prepare(true, dir)};
+    return p[sync ? 1 : 0];
+}
+
 constexpr int kCommands[] = {RunButton,   JogButton,    StageResetButton, ScanButton,
                              ConnectButton, ClearButton, AddressList};
 
@@ -64,8 +121,7 @@ struct Session {
     std::vector<int> endOfMoves = std::vector<int>(16, 0);
     std::size_t frames = 0;
     int starts = 0;  // steps whose start went out
-    std::string lastFrame;
-    bool operatorActs = true;  // setting up
+    Frame lastFrame;  // shown only when a check fails
 
     explicit Session(bool sync) : synchronized(sync)
     {
@@ -74,22 +130,25 @@ struct Session {
             if (a >= 0 && a < 16) ++endOfMoves[static_cast<std::size_t>(a)];
         };
         rig.ctrl.frameObserver = [this](const Frame& f) { onFrame(f); };
+        const Prepared& prep = prepared(sync);
+        rig.profile.values = prep.profile;
         rig.connect();
         rig.advance(500);
         if (sync) {
             rig.press(Sync2Radio);
             groups = {{1, 2}};
         }
-        const std::vector<int> addresses = sync ? std::vector<int>{1, 2, 2, 1}
-                                                : std::vector<int>{1, 2, 3};
-        for (int a : addresses) {
-            rig.choose(AddressList, a - 1);
-            rig.advance(300);
-            rig.choose(StageTypeList, 0);
-            rig.type(TravelEdit, "0.05");
-            rig.press(AddButton);
-            programAddresses.insert(a);
-        }
+        const std::vector<int>& addresses = programOrder(sync);
+        programAddresses.insert(addresses.begin(), addresses.end());
+        rig.choose(AddressList, addresses.back() - 1);
+        rig.advance(300);
+        rig.choose(StageTypeList, 0);
+        rig.view.files.push_back(prep.programFile);
+        rig.press(LoadButton);
+        // The last step again, by hand: the program is unsaved, as when built.
+        rig.press(DeleteButton);
+        rig.type(TravelEdit, "0.05");
+        rig.press(AddButton);
         if (rig.ctrl.program.count() != addresses.size())
             fail("set-up", "program has " + std::to_string(rig.ctrl.program.count()) +
                                " steps; " + rig.view.lastMessage());
@@ -100,7 +159,7 @@ struct Session {
     {
         if (f.size() >= 5 && f[4] == 'M') return;  // the aperture's position query
         ++frames;
-        lastFrame = kvt::test::hex(kvt::test::Bytes(f.begin(), f.end()));
+        lastFrame = f;
         // A start ('G' with a1 = 0): one step, or a whole synchronized group.
         if (f.size() >= 7 && f[4] == 'G' && f[6] == 0) starts += f[3] == 0 ? 2 : 1;
         if (f.size() < 5 || f[3] != 0) return;
@@ -178,12 +237,19 @@ struct Session {
         }
         if (!byOperator && wasIdle && frames != before)
             fail("frame while the link is idle",
-                 std::to_string(frames - before) + " frames, the last " + lastFrame);
+                 std::to_string(frames - before) + " frames, the last " + kvt::test::hex(lastFrame));
         checkSteps();
     }
 };
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // Every input then costs the same.
+    prepared(false);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
