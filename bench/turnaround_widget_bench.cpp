@@ -30,6 +30,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -160,8 +161,17 @@ bool runFloor(int exchanges, Figures& out)
     const QString stamps = dir.filePath(QStringLiteral("stamps.txt"));
     Sim sim;
     if (!sim.start(stamps, 0)) return false;
-    const int fd = ::open(sim.path.c_str(), O_RDWR | O_NOCTTY);
-    if (fd < 0) return false;
+    int fd = -1;
+    // The terminal may take a moment to appear under load.
+    for (int i = 0; i < 50 && fd < 0; ++i) {
+        fd = ::open(sim.path.c_str(), O_RDWR | O_NOCTTY);
+        if (fd < 0) QThread::msleep(20);
+    }
+    if (fd < 0) {
+        std::perror(("floor: " + sim.path).c_str());
+        sim.stop();
+        return false;
+    }
     termios t{};
     ::tcgetattr(fd, &t);
     ::cfmakeraw(&t);
