@@ -189,6 +189,10 @@ TEST_F(PanelFlow, ARunShowsProgressPositionsAndTheLinkInBothLanguages)
     EXPECT_EQ(rows->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Position"));
     EXPECT_EQ(rows->index(1, 2).data().toString(), QStringLiteral("moving"));
     EXPECT_TRUE(line->text().contains(QStringLiteral("running step")));
+    // The longer English words get the room they need: no label is cut.
+    for (QLabel* l : dlg->findChildren<QLabel*>())
+        if (l->isVisible() && !l->text().isEmpty() && l->wordWrap() == false)
+            EXPECT_GE(l->width(), l->sizeHint().width()) << l->text().toStdString();
     dlg->grab().save(QStringLiteral("shots/run_wide_en.png"));
     dlg->core().onCommand(WidthLabel);
     dlg->grab().save(QStringLiteral("shots/run_narrow_en.png"));
