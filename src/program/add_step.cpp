@@ -7,6 +7,18 @@
 
 namespace kvt {
 
+ProgramStep stepFromPanel(const Panel& p, std::uint32_t pulses, bool autoSequence)
+{
+    ProgramStep s;
+    s.address = p.selectedAddress;
+    s.direction = p.direction;
+    s.speedIndex = p.speedIndex;
+    s.setPulseValue(pulses);
+    s.delayMs = autoSequence ? 0 : p.delay;
+    s.signedTravel = p.direction == 1 ? -p.travel : p.travel;
+    return s;
+}
+
 PulseCount pulseCountFor(double travel, float stepResolution, bool aperture)
 {
     double count = 0;
@@ -82,13 +94,7 @@ bool AddStep::add()
             for (int j = 1; j <= n; ++j) written[j] = 0;
     }
 
-    ProgramStep s;
-    s.address = p.selectedAddress;
-    s.direction = p.direction;
-    s.speedIndex = p.speedIndex;
-    s.setPulseValue(pulses.value);
-    s.delayMs = c_.progState.autoSequence == 1 ? 0 : p.delay;
-    s.signedTravel = p.direction == 1 ? -p.travel : p.travel;
+    const ProgramStep s = stepFromPanel(p, pulses.value, c_.progState.autoSequence == 1);
     const int copies = sync ? 1 : p.cycles;
     for (int i = 0; i < copies; ++i) c_.program.append(s);
 

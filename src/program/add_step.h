@@ -16,6 +16,12 @@ struct PulseCount {
 };
 PulseCount pulseCountFor(double travel, float stepResolution, bool aperture);
 
+class Panel;
+struct ProgramStep;
+// The step the panel's fields describe, with its move count; no delay in
+// automatic order.
+ProgramStep stepFromPanel(const Panel& p, std::uint32_t pulses, bool autoSequence);
+
 class AddStep {
 public:
     explicit AddStep(StageCtrl& c) : c_(c) {}

@@ -68,13 +68,7 @@ std::optional<ProgramEdit> TableEditing::insertFromPanel(std::size_t pos)
         c_.message(kTravelTooLong);
         return std::nullopt;
     }
-    ProgramStep s;
-    s.address = p.selectedAddress;
-    s.direction = p.direction;
-    s.speedIndex = p.speedIndex;
-    s.setPulseValue(pulses.value);
-    s.delayMs = c_.progState.autoSequence == 1 ? 0 : p.delay;
-    s.signedTravel = p.direction == 1 ? -p.travel : p.travel;
+    const ProgramStep s = stepFromPanel(p, pulses.value, c_.progState.autoSequence == 1);
     auto e = outcome(insertSteps(c_.program.steps(), mode, pos, s, p.cycles));
     if (e) {
         p.cycles = 1;

@@ -16,10 +16,13 @@
 #include <vector>
 
 #include "cli/progress_line.h"
+#include "cli/stagectl_process.h"
 #include "program/program_file.h"
 
 namespace kvt::cli {
 namespace {
+
+using kvt::test::Stagesim;
 
 TEST(ProgressText, BarStepsAndTimeLeft)
 {
@@ -51,25 +54,6 @@ TEST(ProgressText, TheLineStepsAsideForOutput)
     EXPECT_EQ(err.str(), "");  // nothing left to wipe
 }
 
-struct Stagesim {
-    QProcess proc;
-    std::string path;
-    bool start()
-    {
-        proc.start(QStringLiteral(STAGESIM_PATH), {});
-        if (!proc.waitForStarted(5000)) return false;
-        QElapsedTimer t;
-        t.start();
-        while (!proc.canReadLine() && t.elapsed() < 5000) proc.waitForReadyRead(100);
-        path = proc.readLine().trimmed().toStdString();
-        return !path.empty();
-    }
-    ~Stagesim()
-    {
-        proc.terminate();
-        if (!proc.waitForFinished(5000)) proc.kill();
-    }
-};
 
 // Reads what the terminal shows until `until` holds or the child ends.
 bool readTerminal(int master, pid_t child, std::string& seen, int& status,
@@ -93,7 +77,7 @@ bool readTerminal(int master, pid_t child, std::string& seen, int& status,
 TEST(StagectlTerminal, ShowsProgressAndStopsAtCtrlCTypedOnTheTerminal)
 {
     Stagesim sim;
-    ASSERT_TRUE(sim.start());
+    ASSERT_TRUE(sim.start({}));
     QTemporaryDir dir;
     const std::string file = dir.filePath("long.sc1").toStdString();
     std::vector<ProgramStep> steps(20);
@@ -136,7 +120,7 @@ TEST(StagectlTerminal, ShowsProgressAndStopsAtCtrlCTypedOnTheTerminal)
 TEST(StagectlTerminal, APipeGetsNoProgressLine)
 {
     Stagesim sim;
-    ASSERT_TRUE(sim.start());
+    ASSERT_TRUE(sim.start({}));
     QTemporaryDir dir;
     const std::string file = dir.filePath("short.sc1").toStdString();
     std::vector<ProgramStep> steps(2);
