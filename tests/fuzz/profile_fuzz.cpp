@@ -173,8 +173,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // reads back as the default: the one change the file's format allows.
     const Sections once = startAndSave(given);
     Sections expected = once;
-    for (auto& [key, value] : expected[kvt::kResolutionSection])
-        if (value == "0.000000") value = "0.001000";
+    // Only the keys the core writes: a foreign key keeps its text as given.
+    auto& resolutions = expected[kvt::kResolutionSection];
+    for (int i = 0; i < AddressRecords::kCount; ++i) {
+        auto it = resolutions.find(kvt::resolutionKey(i));
+        if (it != resolutions.end() && it->second == "0.000000") it->second = "0.001000";
+    }
     const Sections twice = startAndSave(once);
     if (twice != expected)
         fail("saved profile changes when read and saved again", firstDifference(expected, twice));
