@@ -37,7 +37,7 @@ int g_wakePipe[2] = {-1, -1};
 
 void onInterrupt(int)
 {
-    if (g_interrupts < 2) ++g_interrupts;
+    if (g_interrupts < 2) g_interrupts = g_interrupts + 1;
     if (g_interrupts >= 2) g_interrupted = 1;
     const char b = 1;
     [[maybe_unused]] const ssize_t n = ::write(g_wakePipe[1], &b, 1);
