@@ -20,6 +20,9 @@ bool blank(const std::string& s)
 
 void ManualMotion::jog()
 {
+    // Its button is off while the link is busy; a jog would empty the running
+    // program and start its own move in the middle of it.
+    if (c_.engine.running() || c_.link.activeOperation != Operation::Idle) return;
     Panel& p = c_.panel;
     if (!p.readPanel()) return;
     if (c_.view.selection(StageTypeList) < 0) {

@@ -56,18 +56,22 @@ void Selections::addressSelected()
     }
     if (!p.readPanel()) return;
     if (!validAddressIndex(p.addressIndex)) return;
-    p.selectedAddress = static_cast<std::uint8_t>(p.addressIndex + 1);
-    AddressRecord& rec = c_.records.ofAddress(p.selectedAddress);
+    const auto address = static_cast<std::uint8_t>(p.addressIndex + 1);
+    AddressRecord& rec = c_.records.ofAddress(address);
+    // While a run, jog, scan or read holds the link, no button may come on and
+    // an address that would need a read is not taken: a jog would go to it.
+    const bool busy = c_.engine.running() || c_.link.activeOperation != Operation::Idle;
+    if (!recordRead(rec) && busy) {
+        c_.message(text(TxtBusyRead));
+        clearAddress();
+        return;
+    }
+    p.selectedAddress = address;
     // The display belongs to this address from now on, also while its
     // settings are still being read.
     p.positionField = rec.position;
 
     if (!recordRead(rec)) {
-        if (c_.link.activeOperation != Operation::Idle) {
-            c_.message(text(TxtBusyRead));
-            clearAddress();
-            return;
-        }
         c_.paramRead.start();
     } else {
         p.params.deviceAddressCode = rec.deviceAddressCode;
@@ -80,7 +84,7 @@ void Selections::addressSelected()
         p.stepResolution = validStageType(rec.stageType) ? toFloat(rec.resolution) : 0.0f;
         c_.loadDialogParameters(rec);
         c_.stagePanel.refreshSpeedLists();
-        applyEnabling(c_, PanelEvent::AddressKnown);
+        if (!busy) applyEnabling(c_, PanelEvent::AddressKnown);
         p.refreshPanel();
     }
     showUnitLabels(c_, rec.stageType);

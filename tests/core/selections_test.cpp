@@ -90,6 +90,40 @@ TEST(AddressSelection, UnreadAddressWhileARunGoesIsRefused)
     EXPECT_EQ(rig.port.writes.size(), sent);
 }
 
+// Found by fuzzing: choosing a known address during a run switched the action
+// buttons on; a jog then emptied the running program, its replies were taken
+// as the run's, and a refused address became the jog's target.
+TEST(AddressSelection, DuringARunNoButtonComesOnAndAJogSendsNothing)
+{
+    SimRig rig;
+    rig.connect();
+    for (int a : {1, 2}) {
+        rig.ctrl.records.ofAddress(a).stageType = StageKvtA;
+        rig.choose(AddressList, a - 1);
+        rig.advance(300);
+    }
+    rig.choose(AddressList, 0);
+    rig.type(TravelEdit, "50");
+    rig.press(JogButton);
+    rig.advance(1000);
+    ASSERT_EQ(rig.ctrl.link.activeOperation, Operation::RunningProgram);
+    const std::size_t sent = rig.port.writes.size();
+
+    rig.choose(AddressList, 1);  // settings known
+    for (int ctl : {ScanButton, JogButton, AddButton, RunButton, DeleteButton, ClearButton,
+                    StageResetButton})
+        EXPECT_FALSE(rig.view.on(ctl)) << ctl;
+    rig.choose(AddressList, 2);  // unread: refused
+    rig.press(JogButton);        // as a caller that ignores the buttons would
+    EXPECT_EQ(rig.port.writes.size(), sent);
+    EXPECT_EQ(rig.ctrl.panel.selectedAddress, 2);
+    EXPECT_EQ(rig.ctrl.program.count(), 1u);
+
+    rig.advance(60000);
+    ASSERT_EQ(rig.ctrl.link.activeOperation, Operation::Idle);
+    EXPECT_TRUE(rig.view.on(JogButton));
+}
+
 TEST(AddressSelection, ReadPanelFailureEndsTheSelection)
 {
     Rig rig;
