@@ -190,13 +190,15 @@ void Dispatch::endOfMove(const Reply& r)
 void Dispatch::restartNotice(const Reply& r)
 {
     route(Route::Restart, r);
+    const bool ran = c_.engine.running();
     c_.engine.onRestart(r.address());
     // The box comes first: replies that arrive while it is open are handled
     // before the run state is reset.
     c_.message(kControllerRestart);
     c_.progState.currentStep = 0;
     c_.link.activeOperation = Operation::Idle;
-    applyEnabling(c_, PanelEvent::RunAborted);
+    // A jog's own step went with it: nothing is left to run again.
+    applyEnabling(c_, ran && c_.program.empty() ? PanelEvent::RunEnded : PanelEvent::RunAborted);
 }
 
 }  // namespace kvt

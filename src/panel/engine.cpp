@@ -529,7 +529,8 @@ void Engine::abortRun(const std::string& msg)
     c_.link.activeOperation = Operation::Idle;
     clearAxes();
     forgetCycles();
-    applyEnabling(c_, PanelEvent::RunAborted);
+    dropManualSteps();
+    applyEnabling(c_, earlyEnd());
 }
 
 void Engine::stop()
@@ -560,10 +561,12 @@ void Engine::endStopped(std::size_t done)
     c_.clock.stopTimer(RunTimerId);
     clearAxes();
     forgetCycles();
+    const bool dropped = dropManualSteps();
     c_.progState.currentStep = 0;
     c_.link.activeOperation = Operation::Idle;
-    applyEnabling(c_, PanelEvent::RunAborted);
-    c_.panel.doneCount = static_cast<std::int32_t>(done);
+    applyEnabling(c_, earlyEnd());
+    // The counters follow the program; the message says how far the run came.
+    if (!dropped) c_.panel.doneCount = static_cast<std::int32_t>(done);
     const std::string said = fill(kRunStopped, std::to_string(done), std::to_string(total));
     c_.log.appendLine(said + "\r\n");
     c_.panel.refreshPanel();
@@ -578,6 +581,24 @@ void Engine::forgetCycles()
     p.totalCount = static_cast<std::int32_t>(c_.program.count());
     p.doneCount = 0;
     p.refreshPanel();
+}
+
+bool Engine::dropManualSteps()
+{
+    // Left in the program, such a step would drive its stage again at the next
+    // Run or stage reset, which the operator never asked for.
+    if (c_.program.count() <= keep_) return false;
+    c_.program.truncate(keep_);
+    markTrailingGroup(c_.program, c_.progState);
+    c_.panel.totalCount = static_cast<std::int32_t>(c_.program.count());
+    c_.panel.doneCount = 0;
+    c_.panel.refreshPanel();
+    return true;
+}
+
+PanelEvent Engine::earlyEnd() const
+{
+    return c_.program.empty() ? PanelEvent::RunEnded : PanelEvent::RunAborted;
 }
 
 void Engine::abandon()
@@ -623,7 +644,10 @@ void Engine::endOfRunSync()
 void Engine::onRestart(std::uint8_t address)
 {
     c_.clock.stopTimer(RunTimerId);
-    if (running_) forgetCycles();
+    if (running_) {
+        forgetCycles();
+        dropManualSteps();
+    }
     running_ = false;
     syncWatch_ = false;
     stopWaiting();

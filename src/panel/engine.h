@@ -7,6 +7,7 @@
 #include <string>
 
 #include "link/frame.h"
+#include "panel/enabling.h"
 #include "panel/run_progress.h"
 
 namespace kvt {
@@ -115,6 +116,11 @@ private:
     void abortRun(const std::string& msg);
     // A stopped run leaves the program as it was, run once.
     void forgetCycles();
+    // A run that ends early takes a jog's or stage reset's own steps with it.
+    bool dropManualSteps();
+    // The buttons of a run that ended early: those of an empty program when
+    // nothing is left to run again.
+    PanelEvent earlyEnd() const;
     // The run ends here because the operator stopped it.
     void endStopped(std::size_t done);
     void clearAxes();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <tuple>
 
 #include "link/frame.h"
 #include "rig/make_step.h"
@@ -768,6 +769,63 @@ TEST_F(RunFixture, StopOfAJogEndsAfterItsMove)
     EXPECT_EQ(frames(), (Lines{D(1, 0), S(1, 1), P(1, 2001), G(1)}));
     EXPECT_EQ(rig.view.messages, Lines{"运行已停止：已完成1步，共2步。"});
 }
+
+// A jog's or stage reset's own step ends with its move, however the move ends:
+// the next stage reset must not drive the stage a second time.
+enum class EarlyEnd { TimeOut, Stop, Restart };
+struct ManualMoveEnd : RunFixture, ::testing::WithParamInterface<std::tuple<bool, EarlyEnd>> {};
+
+TEST_P(ManualMoveEnd, LeavesNoStepOfItsOwnBehind)
+{
+    const auto [jog, end] = GetParam();
+    rig.ctrl.records.ofAddress(1).deviceAddressCode = 0;  // @1's settings are known
+    std::uint32_t ownPulses = 0;
+    std::size_t kept = 0;
+    if (jog) {
+        rig.view.select(AddressList, 0);
+        rig.ctrl.panel.addressIndex = 0;
+        rig.ctrl.panel.speedIndex = 1;
+        rig.type(TravelEdit, "1000");  // 2001 pulses at 1174/s: 1.7 s
+        ownPulses = 2001;
+    } else {
+        addStep(1, 10, 0, 1);  // the program the reset is appended to
+        kept = 1;
+        ownPulses = 2000;  // 1000 units at resolution 1
+    }
+    rig.press(jog ? JogButton : StageResetButton);
+    for (int ms = 0; ms < 2000 && timeOf(P(1, ownPulses)) < 0; ++ms) rig.advance(1);
+    ASSERT_GE(timeOf(P(1, ownPulses)), 0) << rig.view.lastMessage();
+    if (end == EarlyEnd::TimeOut) rig.bus.silence(1, "k");
+    rig.advance(300);  // its move is on the line
+    if (end == EarlyEnd::Stop) rig.press(StopButton);
+    if (end == EarlyEnd::Restart) rig.bus.powerCycle(1);
+    rig.advance(20000);
+    ASSERT_FALSE(engine().running());
+    EXPECT_EQ(rig.ctrl.program.count(), kept);
+    EXPECT_EQ(rig.view.texts[TotalEdit], std::to_string(kept));
+    EXPECT_EQ(rig.view.on(RunButton), kept > 0);
+
+    rig.bus.speak(1);
+    sent.clear();
+    rig.press(StageResetButton);
+    rig.advance(20000);
+    const Lines f = frames();
+    EXPECT_EQ(std::count(f.begin(), f.end(), P(1, 2001)), 0);  // no jog again
+    EXPECT_EQ(std::count(f.begin(), f.end(), P(1, 2000)), 1);  // one reset, the new one
+}
+
+std::string manualMoveEndName(const ::testing::TestParamInfo<ManualMoveEnd::ParamType>& info)
+{
+    static const char* const ends[] = {"TimeOut", "Stop", "Restart"};
+    return std::string(std::get<0>(info.param) ? "Jog" : "StageReset") +
+           ends[static_cast<int>(std::get<1>(info.param))];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RunFixture, ManualMoveEnd,
+    ::testing::Combine(::testing::Bool(),
+                       ::testing::Values(EarlyEnd::TimeOut, EarlyEnd::Stop, EarlyEnd::Restart)),
+    manualMoveEndName);
 
 TEST_F(RunFixture, DisconnectEndsTheRun)
 {

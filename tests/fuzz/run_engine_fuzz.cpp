@@ -3,10 +3,11 @@
 // through the core's public entries. After every event:
 //   - nothing goes to address 0 but a synchronized Go, and only when the
 //     armed controllers are exactly one group of the program;
-//   - the steps done never exceed the end-of-move replies from the program's
-//     addresses, nor the starts sent for them (a stray end of move that
-//     comes exactly when a started move is awaited cannot be told from the
-//     real one, but no step is done that was never started);
+//   - the steps done never exceed the end-of-move replies from the addresses
+//     sent a start (a jog or stage reset runs addresses the program may not
+//     hold), nor the starts sent (a stray end of move that comes exactly
+//     when a started move is awaited cannot be told from the real one, but no
+//     step is done that was never started);
 //   - no frame goes out while the link is idle unless the operator acted,
 //     but the aperture's position query that an 'm' end of move asks for
 //     (it reads, it moves nothing).
@@ -54,11 +55,14 @@ struct Input {
     }
 };
 
-// The end-of-move replies the log took: "#01 ok ..." or "#01 m ...".
+// The end-of-move replies the log took: the letter 'k' or 'm' whatever follows
+// it ("#01 ok ...", "#01 k A5 ...", "#01 m ..."); a letter written in hex came
+// from an address the panel did not expect.
 int endOfMoveAddress(const std::string& line)
 {
     if (line.size() < 6 || line[0] != '#') return -1;
-    const bool end = line.compare(4, 3, "ok ") == 0 || line.compare(4, 2, "m ") == 0;
+    const bool end = line.compare(4, 3, "ok ") == 0 || line.compare(4, 2, "k ") == 0 ||
+                     line.compare(4, 2, "m ") == 0;
     return end ? std::stoi(line.substr(1, 2), nullptr, 16) : -1;
 }
 
@@ -117,7 +121,7 @@ struct Session {
     SimRig rig;
     bool synchronized = false;
     std::vector<std::set<int>> groups;  // synchronized: the addresses of each group
-    std::set<int> programAddresses;
+    std::set<int> startedAddresses;  // sent a 'G', with or without its flag
     std::vector<int> endOfMoves = std::vector<int>(16, 0);
     std::size_t frames = 0;
     int starts = 0;  // steps whose start went out
@@ -139,7 +143,6 @@ struct Session {
             groups = {{1, 2}};
         }
         const std::vector<int>& addresses = programOrder(sync);
-        programAddresses.insert(addresses.begin(), addresses.end());
         rig.choose(AddressList, addresses.back() - 1);
         rig.advance(300);
         rig.choose(StageTypeList, 0);
@@ -162,6 +165,7 @@ struct Session {
         lastFrame = f;
         // A start ('G' with a1 = 0): one step, or a whole synchronized group.
         if (f.size() >= 7 && f[4] == 'G' && f[6] == 0) starts += f[3] == 0 ? 2 : 1;
+        if (f.size() >= 5 && f[4] == 'G' && f[3] != 0) startedAddresses.insert(f[3]);
         if (f.size() < 5 || f[3] != 0) return;
         if (!synchronized || f[4] != 'G') fail("frame to address 0", kvt::test::hex(f));
         std::set<int> armed;
@@ -186,7 +190,7 @@ struct Session {
     void checkSteps()
     {
         int ends = 0;
-        for (int a : programAddresses) ends += endOfMoves[static_cast<std::size_t>(a)];
+        for (int a : startedAddresses) ends += endOfMoves[static_cast<std::size_t>(a)];
         const int done = rig.ctrl.panel.doneCount;
         if (done > ends)
             fail("steps done without their end of move",
