@@ -4,6 +4,10 @@
 # target fails the run; the input that did it is kept under artifacts/.
 #   FUZZ_SECONDS  time per target (20)
 #   FUZZ_BUILD_DIR build directory (build-fuzz)
+#   FUZZ_TARGETS  the targets to run, separated by spaces (all)
+#   FUZZ_ASAN     0: without AddressSanitizer (undefined behaviour is still
+#                 caught), about twice the runs a second, for long runs; use
+#                 its own FUZZ_BUILD_DIR to keep the instrumented build
 # Seeds kept in the tree: tests/fuzz/corpus/<target>/; a dictionary, when the
 # input is made of known words: tests/fuzz/<target>.dict.
 set -euo pipefail
@@ -11,6 +15,8 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 dir=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 seconds=${FUZZ_SECONDS:-20}
+asan=ON
+if [ "${FUZZ_ASAN:-1}" = 0 ]; then asan=OFF; fi
 jobs=${JOBS:-2}
 
 # The longest input each target is given: short enough that a bounded slice
@@ -30,13 +36,14 @@ max_len() {
 shopt -s nullglob
 targets=()
 for src in tests/fuzz/*.cpp; do targets+=("$(basename "$src" .cpp)"); done
+if [ -n "${FUZZ_TARGETS:-}" ]; then read -r -a targets <<<"$FUZZ_TARGETS"; fi
 if [ ${#targets[@]} -eq 0 ]; then
   echo "fuzz: no targets"
   exit 0
 fi
 
 cmake -S . -B "$dir" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKVT_FUZZ=ON -DKVT_BUILD_APP=OFF -DKVT_BENCH=OFF >/dev/null
+  -DKVT_FUZZ=ON -DKVT_FUZZ_ASAN="$asan" -DKVT_BUILD_APP=OFF -DKVT_BENCH=OFF >/dev/null
 cmake --build "$dir" -j"$jobs" --target "${targets[@]}"
 
 for t in "${targets[@]}"; do
