@@ -197,8 +197,7 @@ void Dispatch::restartNotice(const Reply& r)
     c_.message(kControllerRestart);
     c_.progState.currentStep = 0;
     c_.link.activeOperation = Operation::Idle;
-    // A jog's own step went with it: nothing is left to run again.
-    applyEnabling(c_, ran && c_.program.empty() ? PanelEvent::RunEnded : PanelEvent::RunAborted);
+    applyEnabling(c_, ran ? c_.engine.earlyEnd() : PanelEvent::RunAborted);
 }
 
 }  // namespace kvt

@@ -61,6 +61,9 @@ public:
     bool running() const { return running_; }
     // The run in progress is a jog's.
     bool jogging() const { return running_ && jogging_; }
+    // The buttons of a run that ended early: those of an empty program when
+    // nothing is left to run again.
+    PanelEvent earlyEnd() const;
     const RunProgress& progress() const { return progress_; }
     // The controller at `address` was started and has not reported its end.
     bool moving(std::uint8_t address) const;
@@ -118,9 +121,6 @@ private:
     void forgetCycles();
     // A run that ends early takes a jog's or stage reset's own steps with it.
     bool dropManualSteps();
-    // The buttons of a run that ended early: those of an empty program when
-    // nothing is left to run again.
-    PanelEvent earlyEnd() const;
     // The run ends here because the operator stopped it.
     void endStopped(std::size_t done);
     void clearAxes();

@@ -22,7 +22,7 @@ void ManualMotion::jog()
 {
     // Its button is off while the link is busy; a jog would empty the running
     // program and start its own move in the middle of it.
-    if (c_.engine.running() || c_.link.activeOperation != Operation::Idle) return;
+    if (c_.linkBusy()) return;
     Panel& p = c_.panel;
     if (!p.readPanel()) return;
     if (c_.view.selection(StageTypeList) < 0) {
@@ -53,7 +53,7 @@ void ManualMotion::stageReset()
 {
     // Its button is off while the link is busy; a reset would append to a
     // running program and start it over.
-    if (c_.engine.running() || c_.link.activeOperation != Operation::Idle) return;
+    if (c_.linkBusy()) return;
     Panel& p = c_.panel;
     if (!c_.stagePanel.requireStageType()) return;
     // No move count comes from a resolution that is not a positive number.

@@ -60,7 +60,7 @@ void Selections::addressSelected()
     AddressRecord& rec = c_.records.ofAddress(address);
     // While a run, jog, scan or read holds the link, no button may come on and
     // an address that would need a read is not taken: a jog would go to it.
-    const bool busy = c_.engine.running() || c_.link.activeOperation != Operation::Idle;
+    const bool busy = c_.linkBusy();
     if (!recordRead(rec) && busy) {
         c_.message(text(TxtBusyRead));
         clearAddress();

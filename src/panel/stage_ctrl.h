@@ -73,6 +73,8 @@ public:
     // meantime are held and handled afterwards, in arrival order.
     void pause(int ms, std::function<void()> then);
     bool paused() const { return paused_; }
+    // A run, jog, scan, read or write holds the line.
+    bool linkBusy() const { return engine.running() || link.activeOperation != Operation::Idle; }
     // Queues an event behind the pause (`first`: ahead of every other).
     void defer(std::function<void()> event, bool first);
     // Empties the program with the counters the panel shows for it.
