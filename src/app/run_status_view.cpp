@@ -112,6 +112,7 @@ RunStatusView::RunStatusView(std::function<PanelStatus()> snapshot, QWidget* win
     bar_->setRange(0, 1);
     bar_->setValue(0);
     bar_->setFormat(QStringLiteral("%v / %m"));
+    bar_->setTextVisible(false);
     time_->setObjectName(QStringLiteral("runTime"));
     table_->setObjectName(QStringLiteral("positions"));
     table_->setModel(&model_);
@@ -144,6 +145,8 @@ void RunStatusView::refresh()
         bar_->setValue(0);
     }
     bar_->setEnabled(s.running);
+    // Idle, the bar counts nothing: "0 / 1" would name a program that is not there.
+    bar_->setTextVisible(s.running);
     time_->setText(u(timeLine(s)));
     model_.setRows(s.axes);
     statusText_->setText(u(statusLine(s)));
