@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <limits>
 
 #include "program/timing.h"
 
@@ -88,16 +89,24 @@ RunEstimate estimateRun(const std::vector<ProgramStep>& steps, RunMode mode, std
         for (std::size_t g = 0; g + static_cast<std::size_t>(n) <= modelled;
              g += static_cast<std::size_t>(n)) {
             if (g > 0 && mode == RunMode::Sync2) t += kSyncPauseUs;
-            std::int64_t longest = 0;
+            std::array<std::int64_t, 4> moves;
+            moves.fill(std::numeric_limits<std::int64_t>::max());
             for (int m = 0; m < n; ++m) {
                 const std::size_t i = g + static_cast<std::size_t>(m);
                 const ProgramStep& s = steps[i % count];
                 t += settingsUs(s, i, held) + exchangeUs();  // and its arming
-                longest = std::max(longest, moveTimeUs(s.pulseValue(), s.speedIndex));
+                moves[static_cast<std::size_t>(m)] = moveTimeUs(s.pulseValue(), s.speedIndex);
             }
-            // The broadcast start, the longest move, every member's end on the line.
-            for (int m = 0; m < n; ++m) e.moveStarts.push_back(t + kSyncPauseUs + frame);
-            t += kSyncPauseUs + frame + longest + n * reply;
+            // The broadcast start; then each member's end goes on the line as
+            // its move ends, behind any end still on it: a shorter member's
+            // end is heard while the longest move still runs.
+            t += kSyncPauseUs + frame;
+            for (int m = 0; m < n; ++m) e.moveStarts.push_back(t);
+            std::sort(moves.begin(), moves.end());  // the unused places sort last
+            std::int64_t line = t;
+            for (int m = 0; m < n; ++m)
+                line = std::max(line, t + moves[static_cast<std::size_t>(m)]) + reply;
+            t = line;
             for (int m = 0; m < n; ++m) e.firstTwo.push_back(t);
         }
         if (e.firstTwo.size() < modelled) {  // not whole groups: no run

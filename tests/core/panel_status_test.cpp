@@ -56,10 +56,23 @@ TEST(PanelStatus, FollowsASequentialRunFromItsPlanToItsEnd)
     rig.advance(2000);
     s = panelStatus(rig.ctrl);
     EXPECT_EQ(s.progress.elapsedMs, rig.clock.now() - start);
-    EXPECT_LE(std::abs(s.progress.elapsedMs + s.progress.leftMs - planned), planned / 50)
+    EXPECT_LE(std::abs(s.progress.elapsedMs + s.progress.leftMs - planned), planned / 200)
         << s.progress.elapsedMs << " + " << s.progress.leftMs << " against " << planned;
     EXPECT_EQ(timeLine(s), "已用 0:00:0" + std::to_string(s.progress.elapsedMs / 1000) + "  剩余 " +
                                formatDuration(s.progress.leftMs));
+
+    // The second cycle runs the program's steps again: the step shown is the
+    // program's, the counts and the time left are the run's.
+    while (!(rig.ctrl.engine.moving(2) && rig.ctrl.panel.doneCount == 4) &&
+           rig.clock.now() - start < 15000)
+        rig.advance(1);
+    s = panelStatus(rig.ctrl);
+    ASSERT_TRUE(s.running);
+    EXPECT_EQ(s.progress.done, 4u);
+    EXPECT_EQ(s.runStep, 1u);
+    EXPECT_EQ(s.activity, "运行第5步，共6步");
+    EXPECT_LE(std::abs(s.progress.elapsedMs + s.progress.leftMs - planned), planned / 200)
+        << s.progress.elapsedMs << " + " << s.progress.leftMs << " against " << planned;
 
     rig.advance(10000);
     s = panelStatus(rig.ctrl);

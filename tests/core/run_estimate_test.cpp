@@ -17,6 +17,9 @@ struct EstimateCase {
     const char* name;
     RunMode mode;
     std::size_t cycles;
+    // 1: every move one pulse, so the exchanges, the pauses and the members'
+    // ends queueing on the line are nearly all the run's time.
+    std::uint32_t pulsesOverride = 0;
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -27,7 +30,7 @@ void PrintTo(const EstimateCase& c, std::ostream* os)
 
 class Estimate : public ::testing::TestWithParam<EstimateCase> {};
 
-TEST_P(Estimate, MatchesTheSimulatedRunWithinTwoPercent)
+TEST_P(Estimate, MatchesTheSimulatedRunWithinHalfAPercent)
 {
     const EstimateCase& c = GetParam();
     SimRig rig;
@@ -37,8 +40,9 @@ TEST_P(Estimate, MatchesTheSimulatedRunWithinTwoPercent)
     const int n = groupSize(c.mode);
     for (int i = 0; i < 12; ++i) {
         const int address = n == 1 ? 1 + i % 3 : 1 + i % n;
-        steps.push_back(makeStep(address, i % 2, 10 + i % 5, 200 + 150 * i,
-                                 n == 1 ? 20 * (i % 3) : 0, 0.1 * i));
+        const std::uint32_t pulses = c.pulsesOverride ? c.pulsesOverride : 200 + 150 * i;
+        steps.push_back(
+            makeStep(address, i % 2, 10 + i % 5, pulses, n == 1 ? 20 * (i % 3) : 0, 0.1 * i));
     }
     rig.ctrl.program.replace(steps);
     rig.ctrl.progState.runMode = c.mode;
@@ -61,14 +65,15 @@ TEST_P(Estimate, MatchesTheSimulatedRunWithinTwoPercent)
     ASSERT_EQ(rig.view.lastMessage(), "方案执行完毕!");
     const double measured = static_cast<double>(endedAt - start);
     const double estimated = static_cast<double>(e.totalUs) / 1000.0;
-    EXPECT_LE(std::fabs(estimated - measured) / measured, 0.02)
+    EXPECT_LE(std::fabs(estimated - measured) / measured, 0.005)
         << "estimated " << estimated << " ms, measured " << measured << " ms";
     ASSERT_EQ(e.steps(), steps.size() * c.cycles);
     // The run's last step ends the run; its counter is cleared at once.
     doneAt.resize(e.steps(), endedAt - start);
     for (std::size_t i = 0; i < e.steps(); ++i) {
         const double est = static_cast<double>(e.stepEndUs(i)) / 1000.0;
-        EXPECT_LE(std::fabs(est - doneAt[i]), 0.02 * measured)
+        // The rig's clock moves in whole milliseconds.
+        EXPECT_LE(std::fabs(est - doneAt[i]), 0.005 * doneAt[i] + 1.0)
             << "step " << i + 1 << ": estimated " << est << " ms, done at " << doneAt[i] << " ms";
     }
 }
@@ -81,7 +86,14 @@ INSTANTIATE_TEST_SUITE_P(Modes, Estimate,
                                                         RunMode::Sequential, 3},
                                            EstimateCase{"Sync2ThreeCycles", RunMode::Sync2, 3},
                                            EstimateCase{"Sync2", RunMode::Sync2, 1},
-                                           EstimateCase{"Sync3", RunMode::Sync3, 1}),
+                                           EstimateCase{"Sync3", RunMode::Sync3, 1},
+                                           EstimateCase{"Sync4", RunMode::Sync4, 1},
+                                           EstimateCase{"Sync4TwoCycles", RunMode::Sync4, 2},
+                                           EstimateCase{"SequentialOnePulse",
+                                                        RunMode::Sequential, 2, 1},
+                                           EstimateCase{"Sync2OnePulse", RunMode::Sync2, 2, 1},
+                                           EstimateCase{"Sync3OnePulse", RunMode::Sync3, 1, 1},
+                                           EstimateCase{"Sync4OnePulse", RunMode::Sync4, 1, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Estimate, NetTravelPerAddressOverTheCycles)

@@ -48,7 +48,7 @@ TEST(SimRigLine, PacedReplyTakesTwentyByteTimes)
     rig.advance(100);
     ASSERT_EQ(rig.arrivals.size(), 10u);
     // Ten bytes in, ten bytes out, 1.0417 ms each: the last lands 20.8 ms after the write.
-    EXPECT_EQ(rig.arrivals.back().ms, 5 + 21);
+    EXPECT_EQ(rig.arrivals.back().us, 5000 + 20834);
     EXPECT_EQ(hex(rig.received()), "A4 00 23 02 44 00 01 00 00 00");
 }
 

@@ -9,12 +9,12 @@ namespace kvt::test {
 SimRig::SimRig(const std::vector<sim::ControllerSpec>& controllers, std::vector<std::string> ports)
     : Rig(std::move(ports)), bus(controllers)
 {
-    bus.timeSource = [this] { return clock.now() * sim::kNanosPerMs; };
-    port.peer = [this](const Bytes& b) { bus.receive(b, clock.now() * sim::kNanosPerMs); };
+    bus.timeSource = [this] { return clock.nowUs() * 1000; };
+    port.peer = [this](const Bytes& b) { bus.receive(b, clock.nowUs() * 1000); };
     bus.output = [this](const sim::Bytes& b) {
         // Nothing listens on a closed port.
         if (!port.isOpen()) return;
-        arrivals.push_back({clock.now(), b});
+        arrivals.push_back({clock.now(), clock.nowUs(), b});
         ctrl.onReceive(b.data(), b.size());
     };
     bus.onVanish = [this](const std::string& text) {
@@ -25,10 +25,9 @@ SimRig::SimRig(const std::vector<sim::ControllerSpec>& controllers, std::vector<
         [this] {
             const sim::Nanos due = bus.nextDue();
             if (due == sim::kNever) return std::numeric_limits<std::int64_t>::max();
-            return (due + sim::kNanosPerMs - 1) /
-                   sim::kNanosPerMs;  // the first ms tick at or after it
+            return (due + 999) / 1000;  // the first microsecond at or after it
         },
-        [this](std::int64_t ms) { bus.runUntil(ms * sim::kNanosPerMs); });
+        [this](std::int64_t us) { bus.runUntil(us * 1000); });
 }
 
 sim::Controller& SimRig::controller(int address)

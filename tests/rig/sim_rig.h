@@ -25,6 +25,7 @@ struct SimRig : Rig {
     // Every arrival handed to the core, with its time on the virtual clock.
     struct Arrival {
         std::int64_t ms;
+        std::int64_t us;
         Bytes bytes;
     };
     std::vector<Arrival> arrivals;

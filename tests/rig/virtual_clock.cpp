@@ -6,12 +6,12 @@ namespace kvt::test {
 
 void VirtualClock::startTimer(int id, int periodMs)
 {
-    timers_[id] = Timer{periodMs, now_ + periodMs};
+    timers_[id] = Timer{periodMs, nowUs_ + std::int64_t{periodMs} * 1000};
 }
 
 void VirtualClock::singleShot(int ms, std::function<void()> fn)
 {
-    shots_.emplace(now_ + ms, std::move(fn));
+    shots_.emplace(nowUs_ + std::int64_t{ms} * 1000, std::move(fn));
 }
 
 void VirtualClock::addDriver(std::function<std::int64_t()> nextDue,
@@ -23,14 +23,14 @@ void VirtualClock::addDriver(std::function<std::int64_t()> nextDue,
 
 void VirtualClock::advance(std::int64_t ms)
 {
-    const std::int64_t end = now_ + ms;
+    const std::int64_t end = nowUs_ + ms * 1000;
     for (;;) {
         constexpr auto never = std::numeric_limits<std::int64_t>::max();
         std::int64_t next = never;
         int timerId = -1;
         for (auto& [id, t] : timers_)
-            if (t.due < next) {
-                next = t.due;
+            if (t.dueUs < next) {
+                next = t.dueUs;
                 timerId = id;
             }
         bool shot = false;
@@ -42,22 +42,22 @@ void VirtualClock::advance(std::int64_t ms)
         std::int64_t driverNext = driverDue_ ? driverDue_() : never;
         if (driverNext < next) {
             if (driverNext > end) break;
-            now_ = std::max(now_, driverNext);
-            driverRun_(now_);
+            nowUs_ = std::max(nowUs_, driverNext);
+            driverRun_(nowUs_);
             continue;
         }
         if (next > end) break;
-        now_ = std::max(now_, next);
+        nowUs_ = std::max(nowUs_, next);
         if (shot) {
             auto fn = std::move(shots_.begin()->second);
             shots_.erase(shots_.begin());
             fn();
         } else if (timerId >= 0) {
-            timers_[timerId].due += timers_[timerId].period;
+            timers_[timerId].dueUs += std::int64_t{timers_[timerId].period} * 1000;
             if (onTimer) onTimer(timerId);
         }
     }
-    now_ = end;
+    nowUs_ = end;
 }
 
 }  // namespace kvt::test
