@@ -546,7 +546,9 @@ void Engine::stop()
         return;
     }
     if (syncWatch_) return;  // the group moves: it ends or times out first
-    int armed = 0;
+    // An arming on the line counts as armed: its controller takes it whether
+    // or not its acknowledgement is still awaited.
+    int armed = awaitLetter_ == LetterGo ? 1 : 0;
     for (int k = 1; k <= groupN(); ++k) armed += axisArmed_[k];
     if (armed == 0) endStopped(at - at % static_cast<std::size_t>(groupN()));
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <tuple>
 
 #include "link/frame.h"
@@ -528,14 +529,17 @@ TEST_F(RunFixture, LateEndOfMoveAfterASyncTimeOutStillMovesThePosition)
     addStep(2, 10);
     rig.press(RunButton);
     while (timeOf(G(0)) < 0) rig.advance(1);
+    // Not from 0, where setting the travel and adding it agree.
+    rig.ctrl.records.ofAddress(1).position = 5;
+    rig.ctrl.records.ofAddress(2).position = 5;
     rig.bus.delayReplies(2, 8000);  // @2's end of move comes after the time-out
     rig.advance(6000);
     ASSERT_EQ(rig.view.messages, Lines{"控制器@2超时！"});
-    EXPECT_EQ(rig.ctrl.records.ofAddress(1).position, 10.0);
-    EXPECT_EQ(rig.ctrl.records.ofAddress(2).position, 0.0);
+    EXPECT_EQ(rig.ctrl.records.ofAddress(1).position, 15.0);
+    EXPECT_EQ(rig.ctrl.records.ofAddress(2).position, 5.0);
     const std::size_t before = frames().size();
     rig.advance(5000);
-    EXPECT_EQ(rig.ctrl.records.ofAddress(2).position, 10.0);
+    EXPECT_EQ(rig.ctrl.records.ofAddress(2).position, 15.0);
     EXPECT_EQ(frames().size(), before);  // and nothing is sent for it
     EXPECT_FALSE(engine().running());
 }
@@ -624,6 +628,32 @@ INSTANTIATE_TEST_SUITE_P(
         SilentCase{"Sync2LostPulseAck", RunMode::Sync2, {1, 2}, 2, "P", {P(2, 21)},
                    "控制器@2超时！"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A move's end may come late (a slow ramp, a busy adapter). Inside its
+// deadline (the move's time twice, plus the line and a fixed margin) the run
+// goes on; past it the run ends, and the late end still adds its travel to
+// the position, wherever that was.
+struct LateEnd : RunFixture, ::testing::WithParamInterface<int> {};
+
+TEST_P(LateEnd, InsideTheDeadlineTheRunGoesOnPastItOnlyThePositionFollows)
+{
+    const int lateMs = GetParam();
+    const bool inside = lateMs < 3000;  // a 1 s move: its end is due 4 s after its start
+    rig.ctrl.records.ofAddress(1).position = 7;
+    addStep(1, 587, 0, 1);  // 1175 pulses at 1174/s
+    addStep(1, 5);
+    rig.press(RunButton);
+    while (replyTime(1, 'G') < 0 && rig.clock.now() < 1000) rig.advance(1);
+    rig.bus.delayReplies(1, lateMs, 1);
+    rig.advance(20000);
+    EXPECT_EQ(rig.view.messages, Lines{inside ? "方案执行完毕!" : "控制器@1超时！"});
+    EXPECT_EQ(frames().size(), inside ? 7u : 4u);  // the second step: S P G
+    EXPECT_DOUBLE_EQ(rig.ctrl.records.ofAddress(1).position, inside ? 599.0 : 594.0);
+    EXPECT_FALSE(engine().running());
+}
+
+INSTANTIATE_TEST_SUITE_P(RunFixture, LateEnd, ::testing::Values(2900, 3100),
+                         [](const auto& info) { return "By" + std::to_string(info.param) + "ms"; });
 
 TEST_F(RunFixture, LateEndOfMoveAfterASequentialDeadlineMovesThePositionOnly)
 {
@@ -769,6 +799,168 @@ TEST_F(RunFixture, StopOfAJogEndsAfterItsMove)
     EXPECT_EQ(frames(), (Lines{D(1, 0), S(1, 1), P(1, 2001), G(1)}));
     EXPECT_EQ(rig.view.messages, Lines{"运行已停止：已完成1步，共2步。"});
 }
+
+// Stop at every point of a run: after the frame that has just gone out, only
+// what finishes the move on the line (or starts a group whose member is armed
+// or arming) follows, and no controller is left armed.
+struct StopCase {
+    std::string name;
+    RunMode mode;
+    std::size_t atFrame;  // Stop comes right after this many frames went out
+    std::size_t frames;   // frames of the whole run
+    std::size_t done;     // steps the message counts done
+};
+
+void PrintTo(const StopCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+struct StopAt : RunFixture, ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(StopAt, SendsOnlyWhatEndsTheMoveOnTheLine)
+{
+    const StopCase& c = GetParam();
+    rig.bus.setPacing(true);  // each frame waits its reply's line time
+    mode(c.mode);
+    const int n = groupSize(c.mode);
+    std::vector<std::pair<int, double>> planned;  // address, travel
+    if (n == 1) {
+        planned = {{1, 10}, {2, 10}, {1, 20}};
+        addStep(1, 10);
+        addStep(2, 10, 0, 18);
+        addStep(1, 20);
+    } else {
+        for (int g = 0; g < 2; ++g)
+            for (int a = 1; a <= n; ++a) {
+                planned.push_back({a, 10.0 * (g + 1)});
+                addStep(a, 10.0 * (g + 1));
+            }
+    }
+    for (int a = 1; a <= 4; ++a) rig.ctrl.records.ofAddress(static_cast<std::uint8_t>(a)).position = 100;
+    rig.press(RunButton);
+    for (int ms = 0; ms < 5000 && sent.size() < c.atFrame; ++ms) rig.advance(1);
+    ASSERT_EQ(sent.size(), c.atFrame);
+    rig.press(StopButton);
+    rig.advance(10000);
+
+    EXPECT_EQ(sent.size(), c.frames) << ::testing::PrintToString(frames());
+    const std::string said = "运行已停止：已完成" + std::to_string(c.done) + "步，共" +
+                             std::to_string(planned.size()) + "步。";
+    EXPECT_EQ(rig.view.messages, Lines{said});
+    EXPECT_FALSE(engine().running());
+    EXPECT_EQ(rig.ctrl.link.activeOperation, Operation::Idle);
+    EXPECT_FALSE(rig.clock.running(RunTimerId));
+    EXPECT_FALSE(rig.clock.running(ReplyTimerId));
+    std::map<int, double> at;
+    for (int a = 1; a <= 4; ++a) at[a] = 100;
+    for (std::size_t i = 0; i < c.done; ++i) at[planned[i].first] += planned[i].second;
+    for (int a = 1; a <= 4; ++a) {
+        EXPECT_FALSE(rig.controller(a).armed()) << "@" << a;
+        EXPECT_DOUBLE_EQ(rig.ctrl.records.ofAddress(static_cast<std::uint8_t>(a)).position, at[a])
+            << "@" << a;
+    }
+    EXPECT_EQ(rig.ctrl.program.count(), planned.size());
+    EXPECT_TRUE(rig.view.on(RunButton));
+    EXPECT_FALSE(rig.view.on(StopButton));
+}
+
+std::vector<StopCase> stopCases()
+{
+    // Sequential: D S P G to @1, D S P G to @2, then P G to @1 (same direction and speed).
+    std::vector<StopCase> cases = {{"SequentialDirectionAwaited", RunMode::Sequential, 1, 1, 0},
+                                   {"SequentialSpeedAwaited", RunMode::Sequential, 2, 2, 0},
+                                   {"SequentialPulsesAwaited", RunMode::Sequential, 3, 3, 0},
+                                   {"SequentialMoving", RunMode::Sequential, 4, 4, 1},
+                                   {"SequentialSecondStepPulsesAwaited", RunMode::Sequential, 7, 7, 1},
+                                   {"SequentialSecondStepMoving", RunMode::Sequential, 8, 8, 2}};
+    for (RunMode m : {RunMode::Sync2, RunMode::Sync3, RunMode::Sync4}) {
+        const auto n = static_cast<std::size_t>(groupSize(m));
+        const std::string name = "Sync" + std::to_string(n);
+        const std::size_t group = 4 * n + 1;  // D S P GoFlag per member, then the start
+        cases.push_back({name + "DirectionAwaited", m, 1, 1, 0});
+        cases.push_back({name + "PulsesAwaited", m, 3, 3, 0});
+        cases.push_back({name + "FirstArmingOnTheLine", m, 4, group, n});
+        cases.push_back({name + "SecondMemberDirectionAwaited", m, 5, group, n});
+        cases.push_back({name + "LastArmingOnTheLine", m, 4 * n, group, n});
+        cases.push_back({name + "GroupMoving", m, group, group, n});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(RunFixture, StopAt, ::testing::ValuesIn(stopCases()),
+                         [](const auto& info) { return info.param.name; });
+
+// In the synchronized modes the assembler lets every address through, so the
+// engine alone must keep a reply from another controller, or one nobody asked
+// for, from moving the run on.
+struct StrayCase {
+    std::string name;
+    RunMode mode;
+    std::size_t atFrame;  // the stray comes right after this many frames went out
+    std::vector<std::uint8_t> reply;
+};
+
+void PrintTo(const StrayCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+struct StrayReply : RunFixture, ::testing::WithParamInterface<StrayCase> {};
+
+TEST_P(StrayReply, MovesNothingOn)
+{
+    const StrayCase& c = GetParam();
+    rig.bus.setPacing(true);
+    mode(c.mode);
+    const int n = groupSize(c.mode);
+    for (int a = 1; a <= n; ++a) addStep(a, 10);
+    rig.press(RunButton);
+    for (int ms = 0; ms < 5000 && sent.size() < c.atFrame; ++ms) rig.advance(1);
+    ASSERT_EQ(sent.size(), c.atFrame);
+    rig.receive(c.reply);
+    EXPECT_EQ(sent.size(), c.atFrame) << frames().back();
+    rig.advance(5000);
+
+    Lines expected;
+    for (int a = 1; a <= n; ++a)
+        for (const auto& f : {D(a, 0), S(a, 19), P(a, 21), GF(a)}) expected.push_back(f);
+    expected.push_back(G(0));
+    EXPECT_EQ(frames(), expected);
+    EXPECT_EQ(rig.view.messages, Lines{"方案执行完毕!"});
+    for (int a = 1; a <= n; ++a)
+        EXPECT_DOUBLE_EQ(rig.ctrl.records.ofAddress(static_cast<std::uint8_t>(a)).position, 10.0)
+            << "@" << a;
+}
+
+std::vector<std::uint8_t> replyOf(int address, char letter, std::uint8_t d3 = 0, std::uint8_t d4 = 0)
+{
+    return {0xA4, 0x00, 0x23, static_cast<std::uint8_t>(address), static_cast<std::uint8_t>(letter),
+            d3, d4, 0x00, 0x00, 0x00};
+}
+
+std::vector<StrayCase> strayCases()
+{
+    std::vector<StrayCase> cases;
+    for (RunMode m : {RunMode::Sync2, RunMode::Sync3, RunMode::Sync4}) {
+        const int n = groupSize(m);
+        const std::string name = "Sync" + std::to_string(n);
+        // @1's acknowledgements awaited; @2 answers the same letter.
+        cases.push_back({name + "DirectionFromAnother", m, 1, replyOf(2, 'D')});
+        cases.push_back({name + "SpeedFromAnother", m, 2, replyOf(2, 'S', 0, 19)});
+        cases.push_back({name + "PulsesFromAnother", m, 3, replyOf(2, 'P')});
+        cases.push_back({name + "ArmingFromAnother", m, 4, replyOf(2, 'G', 0, 1)});
+        // The last member's arming awaited; the first answers again.
+        cases.push_back({name + "ArmingAgainFromTheFirst", m, 4 * static_cast<std::size_t>(n),
+                         replyOf(1, 'G', 0, 1)});
+        // An end of move before any start.
+        cases.push_back({name + "EndOfMoveBeforeTheStart", m, 2, replyOf(1, 'k', 'o')});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(RunFixture, StrayReply, ::testing::ValuesIn(strayCases()),
+                         [](const auto& info) { return info.param.name; });
 
 // A jog's or stage reset's own step ends with its move, however the move ends:
 // the next stage reset must not drive the stage a second time.

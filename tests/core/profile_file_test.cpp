@@ -4,6 +4,10 @@
 #include <filesystem>
 #include <fstream>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
 #include "rig/temp_dir.h"
 #include "stage/profile_file.h"
 
@@ -30,6 +34,13 @@ TEST(ProfileFile, OnlyAPlainFileOfAProfilesSizeIsUsed)
               "配置文件 " + big + " 超过1MB，不是本程序的配置文件，未读取也不会改写，本次使用默认设置。");
     EXPECT_EQ(profileFileProblem(dir.file("folder.ini")),
               "配置文件 " + dir.file("folder.ini") + " 不是普通文件，未读取也不会改写，本次使用默认设置。");
+#if !defined(_WIN32)
+    // A named pipe would make the reader wait for a writer for ever.
+    const std::string fifo = dir.file("pipe.ini");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(profileFileProblem(fifo),
+              "配置文件 " + fifo + " 不是普通文件，未读取也不会改写，本次使用默认设置。");
+#endif
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 
 #if !defined(_WIN32)
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 #include "program/program_file.h"
@@ -379,6 +381,48 @@ TEST(ProgramFileIo, ReadOnlyTargetIsRefusedAndKept)
 #endif
     EXPECT_EQ(slurp(path), "old content");
     EXPECT_EQ(dir.names(), std::vector<std::string>{"prog.sc1"});
+}
+
+// A file the user may not write, in a folder the user may write: the rename
+// alone would replace it, so its own rights are checked as an open would.
+TEST(ProgramFileIo, TargetTheUserMayNotWriteIsRefusedInAWritableFolder)
+{
+#if defined(_WIN32)
+    GTEST_SKIP() << "access rights are a list on Windows, not mode bits";
+#else
+    TempDir dir;
+    const std::string path = dir.file("prog.sc1");
+    spit(path, "old content");
+    const auto attempt = [&]() -> std::optional<std::string> {
+        return writeProgramFile(path, {makeStep(3, 0, 1, 1, 0, 0)});
+    };
+    if (::geteuid() != 0) {
+        // Writable for the group only: the owner's own bits say no.
+        fs::permissions(path, fs::perms::owner_read | fs::perms::group_read |
+                                  fs::perms::group_write | fs::perms::others_read);
+        const auto err = attempt();
+        fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
+        EXPECT_EQ(err, std::generic_category().message(EACCES));
+    } else {
+        // Root may write anything: try as nobody, in a child, on root's file.
+        fs::permissions(dir.path(), fs::perms::all);
+        fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write |
+                                  fs::perms::group_read | fs::perms::others_read);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+            const auto err = attempt();
+            ::_exit(!err ? 1 : *err == std::generic_category().message(EACCES) ? 0 : 2);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: replaced, 2: another reason, 3: no nobody";
+    }
+    EXPECT_EQ(slurp(path), "old content");
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"prog.sc1"});
+#endif
 }
 
 TEST(ProgramFileIo, TemporaryFileHasTheTargetsRightsFromTheStart)

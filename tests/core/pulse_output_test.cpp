@@ -128,6 +128,25 @@ TEST_F(PulseOut, RefusedCountComesBackAtTheNextOpening)
     EXPECT_EQ(rig.port.writes.size(), before);
 }
 
+// Only the addressed controller's acknowledgement moves the chain on, and a
+// late one inside its deadline still does.
+TEST_F(PulseOut, ChainWaitsForItsOwnControllerAndToleratesALateReply)
+{
+    allowPulses(true);
+    const std::size_t before = rig.port.writes.size();
+    rig.bus.delayReplies(3, 1900, 1);
+    open([this] { rig.ctrl.pulseDialog.onCommand(PulseStartButton); });
+    ASSERT_EQ(rig.port.writes.size(), before + 1);
+    // Another controller's 'H' while @3's is awaited.
+    rig.receive({0xA4, 0x00, 0x23, 0x04, 0x48, 0x00, 0xF4, 0x01, 0x00, 0x00});
+    EXPECT_EQ(rig.port.writes.size(), before + 1);
+    rig.view.messages.clear();
+    rig.advance(3000);
+    EXPECT_EQ(rig.port.writes.size(), before + 3);
+    EXPECT_TRUE(rig.view.messages.empty()) << rig.view.lastMessage();
+    EXPECT_EQ(rig.controller(3).pulseOutputCount(), 20);
+}
+
 TEST_F(PulseOut, ChainThatLosesAReplyEndsAtItsDeadline)
 {
     allowPulses(true);
