@@ -276,8 +276,10 @@ EditOutcome removeSteps(const std::vector<ProgramStep>& steps, RunMode mode,
                              {}});
         end = begin;
     }
-    e.selectFirst = std::min(rows.front(), steps.size() - rows.size());
-    e.selectCount = steps.size() == rows.size() ? 0 : 1;
+    // The row now where the first removed one was, or the new last row.
+    const std::size_t left = steps.size() - rows.size();
+    e.selectFirst = left == 0 ? 0 : std::min(rows.front(), left - 1);
+    e.selectCount = left == 0 ? 0 : 1;
     return checked(steps, mode, std::move(e));
 }
 

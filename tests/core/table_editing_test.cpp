@@ -142,6 +142,12 @@ TEST(StepEdits, InsertDeleteAndMoveInSequentialMode)
     auto del = removeSteps(steps, RunMode::Sequential, {2, 0, 2});
     ASSERT_TRUE(del.edit);
     EXPECT_EQ(applied(steps, del), (std::vector<ProgramStep>{steps[1]}));
+    EXPECT_EQ(del.edit->selectFirst, 0u);
+    // The selection stays on a row that is there: the new last one.
+    auto last = removeSteps(steps, RunMode::Sequential, {2});
+    ASSERT_TRUE(last.edit);
+    EXPECT_EQ(last.edit->selectFirst, 1u);
+    EXPECT_EQ(last.edit->selectCount, 1u);
 
     auto down = moveSteps(steps, RunMode::Sequential, 0, 1, false);
     ASSERT_TRUE(down.edit);
@@ -274,6 +280,11 @@ TEST_F(TableFixture, InsertFromThePanelLikeAddingThenUndoAndRedo)
     EXPECT_EQ(p.steps(), sync2());
     EXPECT_EQ(rig.ctrl.progState.syncGroupWritten[2], 1);
     EXPECT_EQ(rig.view.texts[TotalEdit], "5");
+
+    // An address outside @1..@2: the adding's own message.
+    pick(3);
+    EXPECT_FALSE(table.insertFromPanel(4));
+    EXPECT_EQ(rig.view.lastMessage(), "二维同步只能使用地址为@1、@2的控制器！");
 
     // A second @1 in the trailing group: the adding's own message.
     pick(2);
