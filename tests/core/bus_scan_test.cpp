@@ -44,6 +44,9 @@ TEST(BusScan, FindsControllersAtOneAndThree)
     EXPECT_FALSE(rig.clock.running(ScanTimerId));
     for (int ctl : kPanelButtons) EXPECT_TRUE(rig.view.on(ctl)) << ctl;
     EXPECT_TRUE(rig.ctrl.scan.foundList().empty());
+    // The positions table lists what the scan found, and only that.
+    for (int a = 1; a <= 15; ++a)
+        EXPECT_EQ(rig.ctrl.records.ofAddress(static_cast<std::uint8_t>(a)).learned, a == 1 || a == 3) << a;
 }
 
 TEST(BusScan, EmptyBusEndsAfterFortySixTicks)

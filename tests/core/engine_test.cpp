@@ -47,6 +47,13 @@ std::string GF(int a)
 
 using Lines = std::vector<std::string>;
 
+// A reply as a controller puts it on the line.
+std::vector<std::uint8_t> replyOf(int address, char letter, std::uint8_t d3 = 0, std::uint8_t d4 = 0)
+{
+    return {0xA4, 0x00, 0x23, static_cast<std::uint8_t>(address), static_cast<std::uint8_t>(letter),
+            d3, d4, 0x00, 0x00, 0x00};
+}
+
 // Connected to a bus with @1..@4 (and the aperture at @5); resolution 1, so a
 // travel t becomes 2t + 1 pulses.
 struct RunFixture : ::testing::Test {
@@ -480,13 +487,16 @@ TEST_F(RunFixture, RestartNoticeEndsTheRunAndKeepsTheProgram)
 {
     addStep(1, 2000, 0, 1);  // 4001 pulses at 1174/s: over 3 s
     addStep(1, 10);
+    rig.type(CyclesEdit, "3");
     rig.press(RunButton);
+    ASSERT_EQ(rig.view.texts[TotalEdit], "6");
     rig.advance(1000);
     rig.bus.powerCycle(1);
     rig.advance(100);
     EXPECT_EQ(rig.view.messages, Lines{"控制器重启!"});
     EXPECT_FALSE(engine().running());
     EXPECT_EQ(rig.ctrl.program.count(), 2u);
+    EXPECT_EQ(rig.view.texts[TotalEdit], "2");  // the program once, as after a stop
     EXPECT_EQ(rig.ctrl.link.activeOperation, Operation::Idle);
     EXPECT_TRUE(rig.view.on(RunButton));
     rig.advance(5000);
@@ -584,6 +594,9 @@ struct SilentCase {
     const char* letters;         // which of its replies are lost ("" all)
     Lines lastFrames;            // what went out last, nothing after it
     const char* message;
+    // From the last frame to the message: the exchange's line time (20.8 ms)
+    // and, for a start, twice the move, rounded up, plus 2 s.
+    std::int64_t deadlineMs;
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -600,11 +613,19 @@ TEST_P(SilentController, EndsTheRunAtItsDeadline)
     mode(c.mode);
     for (int a : c.addresses) addStep(a, 10);
     rig.bus.silence(c.silent, c.letters);
+    rig.bus.setPacing(true);
+    std::int64_t lastSentUs = -1, shownUs = -1;
+    rig.ctrl.frameObserver = [&, keep = rig.ctrl.frameObserver](const Frame& f) {
+        keep(f);
+        lastSentUs = rig.clock.nowUs();
+    };
+    rig.view.onMessage = [&](const std::string&) { shownUs = rig.clock.nowUs(); };
     rig.press(RunButton);
     rig.advance(1900);
     EXPECT_TRUE(engine().running());  // the margin is not used up yet
     rig.advance(8000);
     EXPECT_EQ(rig.view.messages, Lines{c.message});
+    EXPECT_EQ(shownUs - lastSentUs, c.deadlineMs * 1000);
     EXPECT_FALSE(engine().running());
     EXPECT_EQ(rig.ctrl.link.activeOperation, Operation::Idle);
     EXPECT_FALSE(rig.clock.running(ReplyTimerId));
@@ -620,13 +641,14 @@ INSTANTIATE_TEST_SUITE_P(
     EveryRequest, SilentController,
     ::testing::Values(
         SilentCase{"SequentialSilentLine", RunMode::Sequential, {1, 2}, 1, "", {D(1, 0)},
-                   "控制器@1超时！"},
+                   "控制器@1超时！", 2021},
         SilentCase{"SequentialAddressNotOnTheBus", RunMode::Sequential, {1, 7}, 7, "",
-                   {D(7, 0)}, "控制器@7超时！"},
+                   {D(7, 0)}, "控制器@7超时！", 2021},
+        // 21 pulses at 23697/s: 0.89 ms, twice.
         SilentCase{"SequentialLostEndOfMove", RunMode::Sequential, {1, 2}, 1, "k", {G(1)},
-                   "控制器@1超时！"},
+                   "控制器@1超时！", 2023},
         SilentCase{"Sync2LostPulseAck", RunMode::Sync2, {1, 2}, 2, "P", {P(2, 21)},
-                   "控制器@2超时！"}),
+                   "控制器@2超时！", 2021}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A move's end may come late (a slow ramp, a busy adapter). Inside its
@@ -665,6 +687,8 @@ TEST_F(RunFixture, LateEndOfMoveAfterASequentialDeadlineMovesThePositionOnly)
     ASSERT_EQ(rig.view.messages, Lines{"控制器@1超时！"});
     rig.advance(20000);
     EXPECT_EQ(frames().size(), 1u);
+    // No move was started: an end of move that comes now was not this run's.
+    rig.receive(replyOf(1, 'k', 'o'));
     EXPECT_EQ(rig.ctrl.records.ofAddress(1).position, 0.0);
 }
 
@@ -861,6 +885,8 @@ TEST_P(StopAt, SendsOnlyWhatEndsTheMoveOnTheLine)
             << "@" << a;
     }
     EXPECT_EQ(rig.ctrl.program.count(), planned.size());
+    EXPECT_EQ(rig.view.texts[DoneEdit], std::to_string(c.done));
+    EXPECT_EQ(rig.view.texts[TotalEdit], std::to_string(planned.size()));
     EXPECT_TRUE(rig.view.on(RunButton));
     EXPECT_FALSE(rig.view.on(StopButton));
 }
@@ -931,12 +957,6 @@ TEST_P(StrayReply, MovesNothingOn)
     for (int a = 1; a <= n; ++a)
         EXPECT_DOUBLE_EQ(rig.ctrl.records.ofAddress(static_cast<std::uint8_t>(a)).position, 10.0)
             << "@" << a;
-}
-
-std::vector<std::uint8_t> replyOf(int address, char letter, std::uint8_t d3 = 0, std::uint8_t d4 = 0)
-{
-    return {0xA4, 0x00, 0x23, static_cast<std::uint8_t>(address), static_cast<std::uint8_t>(letter),
-            d3, d4, 0x00, 0x00, 0x00};
 }
 
 std::vector<StrayCase> strayCases()

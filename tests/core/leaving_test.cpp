@@ -95,11 +95,22 @@ TEST_F(Leaving, APulseTrainAsksUntilItsLastPulseIsDue)
     dlg.lowMs = 500;
     dlg.pulseNumber = 20;  // 20 s of pulses
     dlg.send(pulseHighTime(1, dlg.highMs));
-    rig.advance(19000);
+    // Three exchanges on the line (63 ms), then the 20 s train.
+    rig.advance(20062);
     EXPECT_FALSE(closeAnswering(false));
     EXPECT_EQ(rig.view.questions.at(0).first, exitQuestion({kAtRiskPulse}));
-    rig.advance(2000);
+    rig.advance(1);
     EXPECT_TRUE(closeAnswering(false));
+}
+
+TEST_F(Leaving, APulseTrainIsNamedBesideAScan)
+{
+    PulseSetDialog& dlg = rig.ctrl.pulseDialog;
+    dlg.send(pulseHighTime(1, dlg.highMs));
+    rig.press(ScanButton);
+    ASSERT_EQ(rig.ctrl.link.activeOperation, Operation::Scanning);
+    EXPECT_FALSE(closeAnswering(false));
+    EXPECT_EQ(rig.view.questions.at(0).first, exitQuestion({kAtRiskScan, kAtRiskPulse}));
 }
 
 TEST_F(Leaving, AProgramBuiltOrChangedSinceItsFileAsks)

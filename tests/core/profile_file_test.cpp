@@ -35,6 +35,9 @@ TEST(ProfileFile, OnlyAPlainFileOfAProfilesSizeIsUsed)
     EXPECT_EQ(profileFileProblem(dir.file("folder.ini")),
               "配置文件 " + dir.file("folder.ini") + " 不是普通文件，未读取也不会改写，本次使用默认设置。");
 #if !defined(_WIN32)
+    // A link to a profile is that profile.
+    fs::create_symlink(small, dir.file("link.ini"));
+    EXPECT_EQ(profileFileProblem(dir.file("link.ini")), std::nullopt);
     // A named pipe would make the reader wait for a writer for ever.
     const std::string fifo = dir.file("pipe.ini");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);

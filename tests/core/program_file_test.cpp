@@ -404,7 +404,12 @@ TEST(ProgramFileIo, TargetTheUserMayNotWriteIsRefusedInAWritableFolder)
         fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
         EXPECT_EQ(err, std::generic_category().message(EACCES));
     } else {
-        // Root may write anything: try as nobody, in a child, on root's file.
+        // Root may write a file that any write bit allows.
+        fs::permissions(path, fs::perms::owner_read | fs::perms::group_read |
+                                  fs::perms::group_write | fs::perms::others_read);
+        EXPECT_EQ(attempt(), std::nullopt);
+        spit(path, "old content");
+        // Not so nobody: try as nobody, in a child, on root's file.
         fs::permissions(dir.path(), fs::perms::all);
         fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write |
                                   fs::perms::group_read | fs::perms::others_read);
@@ -435,7 +440,9 @@ TEST(ProgramFileIo, TemporaryFileHasTheTargetsRightsFromTheStart)
     const std::string path = dir.file("prog.sc1");
     for (fs::perms rights : {fs::perms::owner_read | fs::perms::owner_write,
                              fs::perms::owner_read | fs::perms::owner_write |
-                                 fs::perms::group_read | fs::perms::others_read}) {
+                                 fs::perms::group_read | fs::perms::others_read,
+                             fs::perms::owner_read | fs::perms::owner_write |
+                                 fs::perms::group_read | fs::perms::set_gid}) {
         SCOPED_TRACE(static_cast<int>(rights));
         spit(path, "old content");
         fs::permissions(path, rights);
@@ -445,11 +452,11 @@ TEST(ProgramFileIo, TemporaryFileHasTheTargetsRightsFromTheStart)
             ++calls;
             const auto temps = tempFiles(dir.path());
             ASSERT_EQ(temps.size(), 1u);
-            EXPECT_EQ(fs::status(temps[0]).permissions() & fs::perms::all, rights);
+            EXPECT_EQ(fs::status(temps[0]).permissions() & fs::perms::mask, rights);
         };
         ASSERT_EQ(writeProgramFile(path, bigProgram(), look), std::nullopt);
         EXPECT_GT(calls, 0);
-        EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, rights);
+        EXPECT_EQ(fs::status(path).permissions() & fs::perms::mask, rights);
     }
 #endif
 }

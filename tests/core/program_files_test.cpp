@@ -416,6 +416,22 @@ TEST_F(FilesFixture, RunningProgramKeepsItsSteps)
               programFileText(rig.ctrl.program.steps()).size());
 }
 
+// What the question counted is written, and a change made while the boxes
+// were open is still unsaved afterwards.
+TEST_F(FilesFixture, SaveWritesWhatItAskedAboutAndAChangeMeanwhileStaysUnsaved)
+{
+    add(1);
+    const ProgramStep first = rig.ctrl.program.step(0);
+    rig.view.onAsk = [&](const std::string&) {
+        rig.view.onAsk = nullptr;
+        rig.ctrl.program.append(makeStep(2, 0, 19, 5, 0, 2));
+    };
+    save(dir.file("prog"));
+    EXPECT_EQ(slurp(dir.file("prog.sc1")), programFileText({first}));
+    EXPECT_EQ(rig.ctrl.program.count(), 2u);
+    EXPECT_TRUE(rig.ctrl.program.unsaved());
+}
+
 TEST_F(FilesFixture, LongFilesReportProgress)
 {
     std::vector<int> seen;

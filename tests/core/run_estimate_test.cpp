@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "program/run_estimate.h"
+#include "program/timing.h"
 #include "rig/make_step.h"
 #include "rig/sim_rig.h"
 
@@ -20,6 +21,8 @@ struct EstimateCase {
     // 1: every move one pulse, so the exchanges, the pauses and the members'
     // ends queueing on the line are nearly all the run's time.
     std::uint32_t pulsesOverride = 0;
+    // Not 0: every step at this speed, so only the pulse counts change.
+    int speedOverride = 0;
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -41,8 +44,9 @@ TEST_P(Estimate, MatchesTheSimulatedRunWithinHalfAPercent)
     for (int i = 0; i < 12; ++i) {
         const int address = n == 1 ? 1 + i % 3 : 1 + i % n;
         const std::uint32_t pulses = c.pulsesOverride ? c.pulsesOverride : 200 + 150 * i;
+        const int speed = c.speedOverride ? c.speedOverride : 10 + i % 5;
         steps.push_back(
-            makeStep(address, i % 2, 10 + i % 5, pulses, n == 1 ? 20 * (i % 3) : 0, 0.1 * i));
+            makeStep(address, i % 2, speed, pulses, n == 1 ? 20 * (i % 3) : 0, 0.1 * i));
     }
     rig.ctrl.program.replace(steps);
     rig.ctrl.progState.runMode = c.mode;
@@ -54,6 +58,13 @@ TEST_P(Estimate, MatchesTheSimulatedRunWithinHalfAPercent)
     std::int64_t endedAt = -1;
     rig.view.onMessage = [&](const std::string&) { endedAt = rig.clock.now(); };
     const std::int64_t start = rig.clock.now();
+    // When moves began: a start frame (not an arming) reached the controllers.
+    std::vector<std::int64_t> startsUs;
+    rig.bus.onFrame = [&](const sim::Bytes& f) {
+        if (f[4] == 'G' && f[6] == 0)
+            startsUs.insert(startsUs.end(), f[3] == 0 ? static_cast<std::size_t>(n) : 1,
+                            rig.clock.nowUs() - start * 1000);
+    };
     rig.press(RunButton);
     // When each run step was counted done, as the progress display sees it.
     std::vector<std::int64_t> doneAt;
@@ -70,7 +81,13 @@ TEST_P(Estimate, MatchesTheSimulatedRunWithinHalfAPercent)
     ASSERT_EQ(e.steps(), steps.size() * c.cycles);
     // The run's last step ends the run; its counter is cleared at once.
     doneAt.resize(e.steps(), endedAt - start);
+    ASSERT_EQ(startsUs.size(), e.steps());
     for (std::size_t i = 0; i < e.steps(); ++i) {
+        const double started = static_cast<double>(startsUs[i]) / 1000.0;
+        const double estStart = static_cast<double>(e.moveStartUs(i)) / 1000.0;
+        EXPECT_LE(std::fabs(estStart - started), 0.005 * started + 1.0)
+            << "step " << i + 1 << ": estimated to start at " << estStart << " ms, started at "
+            << started << " ms";
         const double est = static_cast<double>(e.stepEndUs(i)) / 1000.0;
         // The rig's clock moves in whole milliseconds.
         EXPECT_LE(std::fabs(est - doneAt[i]), 0.005 * doneAt[i] + 1.0)
@@ -93,7 +110,10 @@ INSTANTIATE_TEST_SUITE_P(Modes, Estimate,
                                                         RunMode::Sequential, 2, 1},
                                            EstimateCase{"Sync2OnePulse", RunMode::Sync2, 2, 1},
                                            EstimateCase{"Sync3OnePulse", RunMode::Sync3, 1, 1},
-                                           EstimateCase{"Sync4OnePulse", RunMode::Sync4, 1, 1}),
+                                           EstimateCase{"Sync4OnePulse", RunMode::Sync4, 1, 1},
+                                           EstimateCase{"SequentialOneSpeed",
+                                                        RunMode::Sequential, 1, 0, 19},
+                                           EstimateCase{"Sync2OneSpeed", RunMode::Sync2, 2, 0, 19}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Estimate, NetTravelPerAddressOverTheCycles)
@@ -105,6 +125,20 @@ TEST(Estimate, NetTravelPerAddressOverTheCycles)
     EXPECT_DOUBLE_EQ(e.netTravel.at(1), 18.0);
     EXPECT_DOUBLE_EQ(e.netTravel.at(2), -7.5);
     EXPECT_EQ(estimateRun({}, RunMode::Sequential, 1).steps(), 0u);
+}
+
+// What a hand-edited file may hold: a negative delay waits nothing, a speed
+// index outside the table moves in no time (the run refuses such a step).
+TEST(Estimate, ValuesOutsideTheirRangeCountAsNothing)
+{
+    const auto total = [](int speed, int delay) {
+        return estimateRun({makeStep(1, 0, speed, 1000, delay, 1)}, RunMode::Sequential, 1).totalUs;
+    };
+    EXPECT_EQ(total(19, -100), total(19, 0));
+    EXPECT_EQ(moveTimeUs(1000, 0), 0);
+    EXPECT_EQ(moveTimeUs(1000, 20), 0);
+    EXPECT_EQ(total(0, 0), total(20, 0));
+    EXPECT_LT(total(0, 0), total(19, 0));
 }
 
 }  // namespace

@@ -130,6 +130,16 @@ TEST_F(PortLost, EndsAScanThatWouldProbeAPortThatIsGone)
     EXPECT_EQ(rig.view.messages, std::vector<std::string>{"gone"});
 }
 
+TEST_F(PortLost, EndsAPulseOutputChainWithoutALaterTimeOut)
+{
+    rig.ctrl.pulseDialog.send(pulseHighTime(1, 500));
+    ASSERT_TRUE(rig.clock.running(PulseReplyTimerId));
+    rig.bus.vanish("gone");
+    EXPECT_FALSE(rig.clock.running(PulseReplyTimerId));
+    rig.advance(5000);
+    EXPECT_EQ(rig.view.messages, std::vector<std::string>{"gone"});
+}
+
 TEST_F(PortLost, IsHandledAtOnceEvenDuringAPause)
 {
     bool resumed = false;

@@ -27,6 +27,7 @@ void FakeView::message(const std::string& t)
 bool FakeView::ask(const std::string& t, const std::string& caption)
 {
     questions.emplace_back(t, caption);
+    if (onAsk) onAsk(t);
     if (answers.empty()) return false;
     bool a = answers.front();
     answers.pop_front();

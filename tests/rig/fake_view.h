@@ -27,6 +27,7 @@ public:
     std::deque<std::optional<std::string>> files;    // chooser results; cancel when empty
     std::map<int, std::function<bool()>> dialogs;    // modal sub-dialogs; Cancel when absent
     std::function<void(const std::string&)> onMessage;  // runs while a box is open
+    std::function<void(const std::string&)> onAsk;      // runs while a question is open
 
     // What the core showed.
     std::vector<std::string> messages;
