@@ -509,6 +509,12 @@ TEST(ProgramFileIo, SymbolicLinkStaysALink)
     ASSERT_EQ(writeProgramFile(link, {makeStep(1, 0, 1, 1, 0, 1)}), std::nullopt);
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(slurp(real), programFileText({makeStep(1, 0, 1, 1, 0, 1)}));
+
+    // A link whose file is gone: the program is still saved under that name.
+    fs::remove(real);
+    ASSERT_EQ(writeProgramFile(link, {makeStep(2, 0, 1, 1, 0, 1)}), std::nullopt);
+    EXPECT_EQ(slurp(link), programFileText({makeStep(2, 0, 1, 1, 0, 1)}));
+    EXPECT_EQ(dir.names().size(), 1u + fs::exists(real));
 }
 
 TEST(ProgramFileIo, FailuresGiveTheSystemsReason)

@@ -455,6 +455,12 @@ TEST_F(FilesFixture, LongFilesReportProgress)
     EXPECT_EQ(seen.back(), -1);
     EXPECT_EQ(rig.ctrl.program.count(), 300000u);
 
+    // From the threshold's step count on.
+    seen.clear();
+    rig.ctrl.program.replace(std::vector<ProgramStep>(ProgramFiles::kProgressSteps, s));
+    save(dir.file("threshold"));
+    EXPECT_FALSE(seen.empty());
+
     // Short files show nothing.
     seen.clear();
     spit(dir.file("short.sc1"), kOneStepFile);
