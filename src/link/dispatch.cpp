@@ -122,7 +122,16 @@ void Dispatch::handle(const Reply& r)
         route(Route::ScanCredit, r);
         c_.scan.onReply(r.address());
     }
-    if (!r.letterTaken) return;
+    if (!r.letterTaken) {
+        // A restart is news whoever sends it: that controller no longer holds
+        // what it was sent, even while the line waits for another one, and a
+        // run that may send to it again ends.
+        if (isRestartNotice(r)) {
+            if (c_.engine.running()) return restartNotice(r);
+            c_.engine.forgetSent(r.address());
+        }
+        return;
+    }
 
     const std::uint8_t letter = r.letter();
     if (letter == LetterPulseHigh || letter == LetterPulseLow || letter == LetterPulseCount) {
@@ -183,6 +192,10 @@ void Dispatch::endOfMove(const Reply& r)
     }
     if (!c_.program.empty()) {
         route(Route::EndOfMove, r);
+        c_.engine.onEndOfMove();
+    } else {
+        // A jog or stage reset that timed out took its step with it; the
+        // late end of its move still moves the position.
         c_.engine.onEndOfMove();
     }
 }

@@ -647,6 +647,15 @@ void Engine::onRestart(std::uint8_t address)
 {
     c_.clock.stopTimer(RunTimerId);
     if (running_) {
+        // Another controller's move on the line goes on: its end, when it
+        // comes, still moves its position.
+        if (awaitLetter_ == kEndOfMove && awaitFrom_ != address &&
+            c_.progState.currentStep < totalSteps())
+            rememberUnfinished(awaitFrom_, runStep(c_.progState.currentStep).signedTravel);
+        if (syncWatch_)
+            for (int k = 1; k <= groupN(); ++k)
+                if (axisMoving_[k] && k != address)
+                    rememberUnfinished(static_cast<std::uint8_t>(k), axisTravel_[k]);
         forgetCycles();
         dropManualSteps();
     }

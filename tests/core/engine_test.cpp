@@ -503,6 +503,56 @@ TEST_F(RunFixture, RestartNoticeEndsTheRunAndKeepsTheProgram)
     EXPECT_EQ(frames().size(), 4u);  // nothing more went out
 }
 
+// In sequential mode only the addressed controller's replies are taken, but a
+// restart notice from any controller ends the run: that controller lost what
+// it was sent. The move on the line still moves its own stage.
+TEST_F(RunFixture, RestartOfAnotherControllerEndsTheRunAndForgetsItsSettings)
+{
+    addStep(1, 10);
+    addStep(2, 2000, 0, 1);  // over 3 s on @2
+    addStep(1, 10);
+    rig.press(RunButton);
+    while (timeOf(G(2)) < 0 && rig.clock.now() < 1000) rig.advance(1);
+    rig.advance(500);
+    rig.bus.powerCycle(1);
+    rig.advance(10000);
+    EXPECT_EQ(rig.view.messages, Lines{"控制器重启!"});
+    EXPECT_FALSE(engine().running());
+    EXPECT_FALSE(engine().sent(1).valid);
+    EXPECT_EQ(frames().size(), 8u);  // nothing after @2's start
+    EXPECT_DOUBLE_EQ(rig.ctrl.records.ofAddress(2).position, 2000.0);
+}
+
+// A jog or stage reset whose end came too late took its own step with it; the
+// end, when it comes, still moves the position.
+struct LateManualEnd : RunFixture, ::testing::WithParamInterface<bool> {};
+
+TEST_P(LateManualEnd, StillMovesThePosition)
+{
+    const bool jog = GetParam();
+    rig.ctrl.records.ofAddress(1).deviceAddressCode = 0;  // @1's settings are known
+    rig.ctrl.records.ofAddress(1).position = 3;
+    rig.view.select(AddressList, 0);
+    rig.ctrl.panel.addressIndex = 0;
+    rig.ctrl.panel.selectedAddress = 1;
+    rig.type(TravelEdit, "10");
+    rig.bus.setTimeScale(0);
+    rig.bus.silence(1, "k");
+    ASSERT_TRUE(rig.ctrl.panel.readPanel());  // a stage reset takes the resolution last read
+    rig.press(jog ? JogButton : StageResetButton);
+    ASSERT_TRUE(engine().running()) << rig.view.lastMessage();
+    const double travel = rig.ctrl.program.step(rig.ctrl.program.count() - 1).signedTravel;
+    rig.advance(20000);
+    ASSERT_EQ(rig.view.messages, Lines{"控制器@1超时！"});
+    ASSERT_TRUE(rig.ctrl.program.empty());
+    rig.receive(replyOf(1, 'k', 'o'));
+    EXPECT_DOUBLE_EQ(rig.ctrl.records.ofAddress(1).position, 3 + travel);
+    EXPECT_EQ(frames().size(), 4u);  // and nothing is sent for it
+}
+
+INSTANTIATE_TEST_SUITE_P(RunFixture, LateManualEnd, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Jog" : "StageReset"; });
+
 // A controller that restarted has lost its settings: a later step to it sends
 // them again instead of trusting what it acknowledged before.
 TEST_F(RunFixture, RestartedControllerGetsEverySettingAgain)
