@@ -133,6 +133,8 @@ TEST_F(PulseOut, RefusedCountComesBackAtTheNextOpening)
 TEST_F(PulseOut, ChainWaitsForItsOwnControllerAndToleratesALateReply)
 {
     allowPulses(true);
+    // In a synchronized mode every address's reply reaches the chain.
+    rig.ctrl.progState.runMode = RunMode::Sync2;
     const std::size_t before = rig.port.writes.size();
     rig.bus.delayReplies(3, 1900, 1);
     open([this] { rig.ctrl.pulseDialog.onCommand(PulseStartButton); });
