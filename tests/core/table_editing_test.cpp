@@ -281,10 +281,13 @@ TEST_F(TableFixture, InsertFromThePanelLikeAddingThenUndoAndRedo)
     EXPECT_EQ(rig.ctrl.progState.syncGroupWritten[2], 1);
     EXPECT_EQ(rig.view.texts[TotalEdit], "5");
 
-    // An address outside @1..@2: the adding's own message.
+    // An address outside @1..@2: the adding's own message, before any word
+    // on the travel.
     pick(3);
+    rig.type(TravelEdit, "4000000");  // too long a travel at this resolution
     EXPECT_FALSE(table.insertFromPanel(4));
     EXPECT_EQ(rig.view.lastMessage(), "二维同步只能使用地址为@1、@2的控制器！");
+    rig.type(TravelEdit, "2.5");
 
     // A second @1 in the trailing group: the adding's own message.
     pick(2);
