@@ -2,7 +2,7 @@
 """Keeps translations/stagectrl_en.ts in step with the Chinese texts.
 
 Every text the operator sees is marked KVT_TR("...") in src/ (the core's table
-in src/panel/texts.*, the shell's labels and dialogs). This script collects
+in src/base/texts.*, the shell's labels and dialogs). This script collects
 those literals and writes them as the sources of the context "kvt" of the .ts
 file, keeping every translation already there; a new text gets an unfinished
 entry for Linguist.

@@ -6,7 +6,7 @@
 #include <QPushButton>
 
 #include "app/language.h"
-#include "panel/texts.h"
+#include "base/texts.h"
 
 namespace kvt {
 

@@ -2,7 +2,7 @@
 
 #include <QTranslator>
 
-#include "panel/texts.h"
+#include "base/texts.h"
 
 namespace kvt {
 

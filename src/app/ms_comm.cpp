@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "app/port_refusal.h"
-#include "panel/texts.h"
+#include "base/texts.h"
 
 #ifdef Q_OS_UNIX
 #include <poll.h>

@@ -8,7 +8,7 @@
 #include <map>
 #include <memory>
 
-#include "panel/clock.h"
+#include "base/clock.h"
 
 namespace kvt {
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <map>
 
-#include "panel/view.h"
+#include "base/view.h"
 
 class QWidget;
 

@@ -7,7 +7,7 @@
 #include <QTableView>
 
 #include "link/frame.h"
-#include "panel/texts.h"
+#include "base/texts.h"
 
 namespace kvt {
 

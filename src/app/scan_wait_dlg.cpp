@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 
 #include "app/ui_texts.h"
-#include "panel/texts.h"
+#include "base/texts.h"
 
 namespace kvt {
 

@@ -3,7 +3,7 @@
 // source, so that a change of language can set them again.
 #include <QWidget>
 
-#include "panel/texts.h"  // KVT_TR
+#include "base/texts.h"  // KVT_TR
 
 namespace kvt {
 

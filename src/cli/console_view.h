@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cli/output.h"
-#include "panel/view.h"
+#include "base/view.h"
 
 namespace kvt::cli {
 

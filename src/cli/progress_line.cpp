@@ -8,7 +8,7 @@
 #include <unistd.h>
 #endif
 
-#include "panel/texts.h"
+#include "base/texts.h"
 #include "program/run_estimate.h"
 
 namespace kvt::cli {

@@ -9,35 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/panel_event.h"
+
 namespace kvt {
 
 class StageCtrl;
 
-enum class PanelEvent {
-    StartUp,
-    PortOpened,
-    PortClosed,
-    AddressKnown,     // an address whose settings are stored was selected
-    ReadStarted,      // parameter read: first request sent
-    ReadStep1,        // parameter read: settings taken, identification asked
-    ReadFinished,     // parameter read: identification taken
-    SettingsTimeout,  // no complete read or write within its time
-    ScanStarted,
-    ScanFoundSome,
-    ScanFoundNone,
-    RunStarted,
-    RunEnded,
-    RunAborted,  // time-out, restart notice, stop: the program stays
-    StepAdded,
-    ProgramEmptied,  // by delete or clear
-    ProgramLoaded,
-    ProgramSaved,
-    ModeSequential,
-    ModeSynchronized,
-    AutoSequenceTicked,
-    AutoSequenceCleared,
-    SettingsWritten,
-};
 
 struct EnableStep {
     enum Kind {

@@ -9,7 +9,7 @@
 
 #include "panel/enabling.h"
 #include "panel/stage_ctrl.h"
-#include "program/timing.h"
+#include "base/timing.h"
 
 namespace kvt {
 

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "base/numbers.h"
+
 namespace kvt {
 
 class StageCtrl;
@@ -20,19 +22,6 @@ struct PanelParameters {
     int startSpeed = 0;
     int keySpeed = 0;
 };
-
-// Display forms of the field exchange.
-std::string formatDouble(double v);  // shortest form, up to 15 significant digits
-std::string formatFloat(float v);    // up to 6 significant digits (0.001 shows as 0.001)
-// Field-exchange parses: the whole text must be the number, blanks around allowed.
-bool parseInt(const std::string& s, std::int64_t& out);
-bool parseDouble(const std::string& s, double& out);
-
-class View;
-// An integer field of the panel or a sub-dialog: not a number or outside
-// lo..hi shows the message and puts the focus on the field. A number out of
-// range is still stored in `out`, as typed.
-bool readIntField(View& view, int ctl, std::int64_t lo, std::int64_t hi, std::int32_t& out);
 
 class Panel {
 public:

@@ -2,7 +2,7 @@
 
 #include "panel/enabling.h"
 #include "panel/leaving.h"
-#include "panel/texts.h"
+#include "base/texts.h"
 #include "panel/window_width.h"
 #include "program/editing.h"
 

@@ -5,7 +5,7 @@
 
 #include "app/ini_profile.h"
 #include "app/language.h"
-#include "panel/texts.h"
+#include "base/texts.h"
 #include "plot/program_plot.h"
 #include "program/program_file.h"
 #include "stage/address_records.h"

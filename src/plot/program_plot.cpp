@@ -14,7 +14,7 @@
 #include <cmath>
 #include <map>
 
-#include "panel/texts.h"
+#include "base/texts.h"
 
 namespace kvt {
 

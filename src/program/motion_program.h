@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/run_mode.h"
+
 namespace kvt {
 
 struct ProgramStep {
@@ -28,12 +30,6 @@ struct ProgramStep {
     }
     bool operator==(const ProgramStep&) const = default;
 };
-
-enum class RunMode : int { Sequential = 0, Sync2 = 1, Sync3 = 2, Sync4 = 3 };
-
-// Group size 1..4 and file extension ".sc1".. of a run mode.
-int groupSize(RunMode m);
-const char* fileExtension(RunMode m);
 
 class MotionProgram {
 public:

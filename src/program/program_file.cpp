@@ -11,7 +11,7 @@
 
 #include "platform/file_path.h"
 #include "platform/file_replacement.h"
-#include "program/timing.h"
+#include "base/timing.h"
 
 namespace kvt {
 

@@ -7,7 +7,7 @@
 
 #include "panel/enabling.h"
 #include "panel/stage_ctrl.h"
-#include "panel/texts.h"
+#include "base/texts.h"
 #include "program/editing.h"
 
 namespace kvt {

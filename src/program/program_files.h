@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "panel/view.h"
+#include "base/view.h"
 #include "program/motion_program.h"
 #include "program/program_file.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <map>
 
-#include "program/timing.h"
+#include "base/timing.h"
 
 namespace kvt {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "program/timing.h"
+#include "base/timing.h"
 
 namespace kvt {
 

@@ -5,7 +5,7 @@
 
 #include "link/frame.h"
 #include "panel/panel.h"
-#include "panel/texts.h"
+#include "base/texts.h"
 #include "program/add_step.h"
 #include "stage/address_records.h"
 #include "stage/stage_types.h"

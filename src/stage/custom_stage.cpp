@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "panel/panel.h"
-#include "panel/texts.h"
+#include "base/texts.h"
 #include "stage/stage_types.h"
 
 namespace kvt {

@@ -5,7 +5,7 @@
 // values between openings; it talks to its own view.
 #include <string>
 
-#include "panel/view.h"
+#include "base/view.h"
 
 namespace kvt {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "panel/panel.h"
-#include "panel/texts.h"
+#include "base/texts.h"
 
 namespace kvt {
 

@@ -4,7 +4,7 @@
 // window, so its working values survive 退出; it talks to its own view.
 #include <cstdint>
 
-#include "panel/view.h"
+#include "base/view.h"
 #include "stage/stage_types.h"
 
 namespace kvt {

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "panel/texts.h"
+#include "base/texts.h"
 #include "platform/file_path.h"
 
 namespace kvt {

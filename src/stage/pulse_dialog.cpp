@@ -3,7 +3,7 @@
 #include <string>
 
 #include "panel/panel.h"
-#include "panel/texts.h"
+#include "base/texts.h"
 
 namespace kvt {
 

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "link/frame.h"
-#include "panel/view.h"
+#include "base/view.h"
 
 namespace kvt {
 

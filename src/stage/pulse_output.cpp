@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "panel/stage_ctrl.h"
-#include "program/timing.h"
+#include "base/timing.h"
 
 namespace kvt {
 

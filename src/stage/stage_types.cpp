@@ -30,10 +30,6 @@ constexpr std::array<StageRow, StageTypeCount> kRows = {{
 
 constexpr std::array<int, kMicrostepCodeCount> kMicrosteps = {2, 8, 10, 16, 20, 32, 40, 64};
 
-constexpr std::array<int, SpeedTable::kMaxIndex + 1> kRates = {
-    0,    1174, 1233, 1303, 1382, 1465, 1565, 1675, 1803, 1952,
-    2133, 2344, 2612, 2950, 3351, 3926, 4671, 5872, 7899, 23697};
-
 }  // namespace
 
 const std::array<StageRow, StageTypeCount>& stageRows()
@@ -96,11 +92,6 @@ std::vector<std::string> numberItems(int count)
     v.reserve(static_cast<std::size_t>(std::max(count, 0)));
     for (int i = 1; i <= count; ++i) v.push_back(std::to_string(i));
     return v;
-}
-
-int SpeedTable::rate(int index)
-{
-    return index >= 1 && index <= kMaxIndex ? kRates[static_cast<std::size_t>(index)] : 0;
 }
 
 std::string fixedText(double v, int decimals)

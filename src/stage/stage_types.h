@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/timing.h"
+
 namespace kvt {
 
 // Rows of the stage type list 1041, in list order; the row is the value kept
@@ -64,12 +66,6 @@ std::vector<std::string> microstepItemTexts();  // "2".."64"
 std::vector<std::string> numberItems(int count);  // "1".."count"
 
 // Speed indices 1..19 and their motor pulse rates (pulses per second).
-struct SpeedTable {
-    static constexpr int kMaxIndex = 19;
-    // The rate of an index 1..19; 0 for any other index.
-    static int rate(int index);
-};
-
 // Speeds below this many units per second are offered in the speed lists.
 constexpr double kSpeedLimit = 40.0;
 

@@ -26,7 +26,7 @@
 #include "app/stage_ctrl_dlg.h"
 #include "plot/program_plot.h"
 #include "program/program_file.h"
-#include "program/timing.h"
+#include "base/timing.h"
 #include "rig/make_step.h"
 #include "rig/recording_port.h"
 #include "rig/rig.h"

@@ -13,7 +13,7 @@
 #include <set>
 
 #include "cli/stagectl_process.h"
-#include "panel/texts.h"
+#include "base/texts.h"
 #include "program/program_file.h"
 
 namespace kvt {

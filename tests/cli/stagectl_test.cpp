@@ -20,7 +20,7 @@
 #include <sstream>
 
 #include "link/frame.h"
-#include "panel/texts.h"
+#include "base/texts.h"
 #include "program/program_file.h"
 #include "program/run_estimate.h"
 #include "stage/profile_file.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "panel/panel.h"
-#include "panel/texts.h"
+#include "base/texts.h"
 #include "rig/fake_view.h"
 #include "stage/custom_stage.h"
 

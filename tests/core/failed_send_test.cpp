@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "panel/texts.h"
+#include "base/texts.h"
 #include "rig/sim_rig.h"
 
 namespace kvt::test {

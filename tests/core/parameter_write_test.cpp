@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "panel/texts.h"
+#include "base/texts.h"
 #include "rig/sim_rig.h"
 
 namespace kvt::test {

@@ -20,7 +20,7 @@
 #endif
 
 #include "program/program_file.h"
-#include "program/timing.h"
+#include "base/timing.h"
 #include "rig/make_step.h"
 #include "rig/temp_dir.h"
 

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "program/run_estimate.h"
-#include "program/timing.h"
+#include "base/timing.h"
 #include "rig/make_step.h"
 #include "rig/sim_rig.h"
 

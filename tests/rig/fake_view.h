@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "panel/view.h"
+#include "base/view.h"
 
 namespace kvt::test {
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <map>
 
-#include "panel/clock.h"
+#include "base/clock.h"
 
 namespace kvt::test {
 

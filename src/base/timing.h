@@ -7,6 +7,13 @@
 
 namespace kvt {
 
+// The controllers' pulse rates, pulses per second, by speed index.
+struct SpeedTable {
+    static constexpr int kMaxIndex = 19;
+    // The rate of an index 1..19; 0 for any other index.
+    static int rate(int index);
+};
+
 constexpr int kLineBaud = 9600;
 constexpr std::size_t kFrameBytes = 10;  // 0x11 0x11 '@' and seven bytes
 constexpr std::size_t kReplyBytes = 10;  // marker, filler, '#' and seven bytes

@@ -1,12 +1,15 @@
-#include "program/timing.h"
+#include "base/timing.h"
 
 #include <algorithm>
-
-#include "stage/stage_types.h"
+#include <array>
 
 namespace kvt {
 
 namespace {
+
+constexpr std::array<int, SpeedTable::kMaxIndex + 1> kRates = {
+    0,    1174, 1233, 1303, 1382, 1465, 1565, 1675, 1803, 1952,
+    2133, 2344, 2612, 2950, 3351, 3926, 4671, 5872, 7899, 23697};
 
 // A controller ramps up from its start speed, so a move takes longer than its
 // pulses at full rate; doubling the move time covers any ramp the register
@@ -16,6 +19,11 @@ constexpr std::int64_t kMoveFactor = 2;
 constexpr std::int64_t kFixedMarginMs = 2000;
 
 }  // namespace
+
+int SpeedTable::rate(int index)
+{
+    return index >= 1 && index <= kMaxIndex ? kRates[static_cast<std::size_t>(index)] : 0;
+}
 
 std::int64_t lineTimeUs(std::size_t bytes)
 {

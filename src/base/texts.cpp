@@ -1,4 +1,4 @@
-#include "panel/texts.h"
+#include "base/texts.h"
 
 #include <deque>
 #include <map>

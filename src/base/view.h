@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "panel/control_ids.h"
+#include "base/control_ids.h"
 
 namespace kvt {
 
