@@ -547,6 +547,8 @@ TEST_P(LateManualEnd, StillMovesThePosition)
     ASSERT_TRUE(rig.ctrl.program.empty());
     rig.receive(replyOf(1, 'k', 'o'));
     EXPECT_DOUBLE_EQ(rig.ctrl.records.ofAddress(1).position, 3 + travel);
+    rig.receive(replyOf(1, 'k', 'o'));  // once only
+    EXPECT_DOUBLE_EQ(rig.ctrl.records.ofAddress(1).position, 3 + travel);
     EXPECT_EQ(frames().size(), 4u);  // and nothing is sent for it
 }
 
@@ -1065,6 +1067,7 @@ TEST_P(ManualMoveEnd, LeavesNoStepOfItsOwnBehind)
     ASSERT_FALSE(engine().running());
     EXPECT_EQ(rig.ctrl.program.count(), kept);
     EXPECT_EQ(rig.view.texts[TotalEdit], std::to_string(kept));
+    EXPECT_EQ(rig.view.texts[DoneEdit], "0");  // the counters follow the program
     EXPECT_EQ(rig.view.on(RunButton), kept > 0);
 
     rig.bus.speak(1);
@@ -1088,6 +1091,76 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(::testing::Bool(),
                        ::testing::Values(EarlyEnd::TimeOut, EarlyEnd::Stop, EarlyEnd::Restart)),
     manualMoveEndName);
+
+// Outside a run too: the next run sends that controller every setting again.
+TEST_F(RunFixture, IdleRestartOfAnotherControllerForgetsItsSettings)
+{
+    rig.bus.setTimeScale(0);
+    addStep(1, 10);
+    addStep(2, 10);
+    rig.press(RunButton);
+    rig.advance(50);
+    ASSERT_EQ(rig.view.lastMessage(), "方案执行完毕!");
+    ASSERT_EQ(rig.ctrl.link.currentAddress, 2);
+    ASSERT_TRUE(engine().sent(1).valid);
+    rig.bus.powerCycle(1);
+    rig.advance(50);
+    EXPECT_FALSE(engine().sent(1).valid);
+    sent.clear();
+    addStep(2, 10);
+    addStep(1, 10);
+    rig.press(RunButton);
+    rig.advance(50);
+    const Lines f = frames();
+    ASSERT_GE(f.size(), 8u);
+    EXPECT_EQ(Lines(f.begin() + 4, f.end()), (Lines{D(1, 0), S(1, 19), P(1, 21), G(1)}));
+}
+
+TEST_F(RunFixture, StageResetWithAutoSequenceWaitsNoDelay)
+{
+    rig.ctrl.records.ofAddress(1).deviceAddressCode = 0;
+    rig.view.select(AddressList, 0);
+    rig.ctrl.panel.addressIndex = 0;
+    rig.ctrl.panel.selectedAddress = 1;
+    ASSERT_TRUE(rig.ctrl.panel.readPanel());
+    rig.ctrl.progState.autoSequence = 1;
+    rig.ctrl.panel.delay = 500;
+    rig.press(StageResetButton);
+    ASSERT_TRUE(engine().running()) << rig.view.lastMessage();
+    EXPECT_EQ(rig.ctrl.program.step(rig.ctrl.program.count() - 1).delayMs, 0);
+}
+
+// The watch ticks every 100 ms from the run's start; a group that started on
+// a tick times out on the tick its time-out ends, not one later.
+TEST_F(RunFixture, SyncTimeOutOnTheTickItEnds)
+{
+    mode(RunMode::Sync2);
+    put(1, 0, 19, 21);
+    put(2, 0, 19, 21);
+    rig.bus.silence(2, "k");
+    rig.bus.delayReplies(1, 90, 1);  // with the 10 ms pause the start goes on a tick
+    const std::int64_t t0 = rig.clock.now();
+    rig.press(RunButton);
+    while (timeOf(G(0)) < 0 && rig.clock.now() < t0 + 3000) rig.advance(1);
+    ASSERT_EQ(timeOf(G(0)) - t0, 100);
+    const std::int64_t due = timeOf(G(0)) + engine().syncTimeoutMs();
+    while (rig.view.messages.empty() && rig.clock.now() < due + 500) rig.advance(1);
+    EXPECT_EQ(rig.view.messages, Lines{"控制器@2超时！"});
+    EXPECT_EQ(rig.clock.now(), due);
+}
+
+TEST_F(RunFixture, PortLostDuringARunEndsItAndTurnsStopOff)
+{
+    addStep(1, 2000, 0, 1);
+    rig.press(RunButton);
+    rig.advance(500);
+    ASSERT_TRUE(rig.view.on(StopButton));
+    rig.bus.vanish("gone");
+    rig.advance(100);
+    EXPECT_FALSE(rig.ctrl.link.linkOpen);
+    EXPECT_FALSE(engine().running());
+    EXPECT_FALSE(rig.view.on(StopButton));
+}
 
 TEST_F(RunFixture, DisconnectEndsTheRun)
 {

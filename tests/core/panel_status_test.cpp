@@ -27,9 +27,17 @@ TEST(PanelStatus, FollowsASequentialRunFromItsPlanToItsEnd)
                                             makeStep(3, 1, 19, kOneSecond, 0, -90)};
     rig.ctrl.program.replace(steps);
     rig.ctrl.panel.totalCount = 3;
-    rig.type(CyclesEdit, "2x");  // no count: the cycles the panel last read
-    EXPECT_EQ(timeLine(panelStatus(rig.ctrl)),
-              "预计 " + formatDuration(estimateRun(steps, RunMode::Sequential, 1).totalUs / 1000));
+    // Up to the panel's own limit the plan takes the typed count; beyond it,
+    // or with no count, the cycles the panel last read.
+    rig.type(CyclesEdit, "10000");
+    EXPECT_EQ(panelStatus(rig.ctrl).plannedMs,
+              estimateRun(steps, RunMode::Sequential, 10000).totalUs / 1000);
+    for (const char* typed : {"10001", "2x"}) {
+        rig.type(CyclesEdit, typed);
+        EXPECT_EQ(timeLine(panelStatus(rig.ctrl)),
+                  "预计 " + formatDuration(estimateRun(steps, RunMode::Sequential, 1).totalUs / 1000))
+            << typed;
+    }
     rig.type(CyclesEdit, "2");
     const std::int64_t planned = estimateRun(steps, RunMode::Sequential, 2).totalUs / 1000;
     EXPECT_GT(planned, 6500);

@@ -209,6 +209,19 @@ TEST_F(ParamWrite, ClosedPortRefusesTheDialog)
 }
 
 // Invalid parameters: the message, nothing sent, no record touched.
+// Only a new bus address resets the record: a write that keeps the address
+// keeps the record's stage row, whatever the list shows.
+TEST_F(ParamWrite, SameAddressWriteKeepsTheRecordsRow)
+{
+    select(1);
+    rig.view.select(StageTypeList, -1);
+    rig.ctrl.panel.params = {0, 0, 4, 150, 10, 17};
+    rig.ctrl.paramWrite.start();
+    rig.advance(300);
+    EXPECT_EQ(rig.view.lastMessage(), text(TxtWriteDone));
+    EXPECT_EQ(record(1).stageType, StageKvtA);
+}
+
 TEST_F(ParamWrite, InvalidParametersAreRefusedInOrder)
 {
     select(1);
@@ -221,6 +234,7 @@ TEST_F(ParamWrite, InvalidParametersAreRefusedInOrder)
         {{15, 0, 4, 150, 10, 17}, TxtBadAddress},  // a strange address read from a controller
         {{0, 0, -1, 0, 0, 0}, TxtBadMicrosteps},
         {{0, 0, 4, 256, 10, 17}, TxtBadStepFactor},
+        {{0, 0, 4, 0, 10, 17}, TxtBadStepFactor},
         {{0, 0, 4, 150, 0, 17}, TxtBadStartSpeed},
         {{0, 0, 4, 150, 20, 17}, TxtBadStartSpeed},
         {{0, 0, 4, 150, 10, 20}, TxtBadKeySpeed},

@@ -215,6 +215,14 @@ TEST(ProgramFileReader, DelayIsCappedAtThePanelsMaximum)
     auto r = readAll("1\r\n0\r\n19\r\n32\r\n78\r\n0\r\n0\r\n99999999\r\n10.000000\r\n");
     ASSERT_EQ(r.steps().size(), 1u);
     EXPECT_EQ(r.steps()[0].delayMs, 16777215);
+    // Ten digits past 32 bits saturate, on plain lines as behind a blank.
+    for (const char* pad : {"", " "}) {
+        auto big = readAll(std::string("1\r\n0\r\n") + pad + "4294967297\r\n32\r\n78\r\n0\r\n0\r\n" +
+                           pad + "4294967296\r\n10.000000\r\n");
+        ASSERT_EQ(big.steps().size(), 1u) << "pad '" << pad << "'";
+        EXPECT_EQ(big.steps()[0].speedIndex, 255) << "pad '" << pad << "'";
+        EXPECT_EQ(big.steps()[0].delayMs, 16777215) << "pad '" << pad << "'";
+    }
 }
 
 TEST(ProgramFileReader, LfAndCrLfAndPiecesReadAlike)

@@ -194,6 +194,16 @@ TEST(StepEdits, SynchronizedGroupsHoldAfterEveryInsertDeleteAndMove)
     EXPECT_EQ(group.edit->selectFirst, 0u);
     EXPECT_EQ(moveSteps(steps, m, 3, 3, false).message, broken3);
     EXPECT_FALSE(moveSteps(steps, m, 2, 3, false).edit) << "no whole group below";
+
+    // A group's worth of rows that is no group moves by one row.
+    const std::vector<ProgramStep> three = {makeStep(1, 0, 19, 1, 0, 1), makeStep(2, 0, 19, 2, 0, 2),
+                                            makeStep(1, 0, 19, 3, 0, 3), makeStep(2, 0, 19, 4, 0, 4),
+                                            makeStep(1, 0, 19, 5, 0, 5), makeStep(2, 0, 19, 6, 0, 6)};
+    const auto off = moveSteps(three, m, 1, 2, false);
+    ASSERT_TRUE(off.edit) << off.message;
+    EXPECT_EQ(off.edit->selectFirst, 2u);
+    EXPECT_EQ(applied(three, off), (std::vector<ProgramStep>{three[0], three[3], three[1], three[2],
+                                                               three[4], three[5]}));
 }
 
 TEST(StepEdits, ABrokenGroupMayBeMendedThoughAnotherStaysBroken)
