@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "program/motion_program.h"
+#include "base/run_mode.h"
 
 namespace kvt {
 

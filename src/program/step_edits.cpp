@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "link/frame.h"
-#include "panel/panel.h"
+#include "base/numbers.h"
 #include "base/texts.h"
 #include "program/add_step.h"
 #include "stage/address_records.h"

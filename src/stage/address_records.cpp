@@ -5,7 +5,7 @@
 #include <cmath>
 #include <utility>
 
-#include "panel/panel.h"
+#include "base/numbers.h"
 
 namespace kvt {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "panel/panel.h"
+#include "base/numbers.h"
 #include "base/texts.h"
 #include "stage/stage_types.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "panel/panel.h"
+#include "base/numbers.h"
 #include "base/texts.h"
 
 namespace kvt {

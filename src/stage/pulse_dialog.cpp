@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "panel/panel.h"
+#include "base/numbers.h"
 #include "base/texts.h"
 
 namespace kvt {
