@@ -101,7 +101,9 @@ void StageCtrl::handleCommand(int ctl)
         editing.toggleAutoSequence();
         break;
     case RunButton:
-        engine.run();
+        // The button is off while the line is busy; a script or a late click
+        // must not start a run over a scan, a read or another run.
+        if (!linkBusy()) engine.run();
         break;
     case StopButton:
         engine.stop();
@@ -128,7 +130,7 @@ void StageCtrl::handleCommand(int ctl)
         manual.aperturePosition();
         break;
     case ScanButton:
-        scan.start();
+        if (!linkBusy()) scan.start();
         break;
     case ParamButton:
         paramWrite.openDialog();

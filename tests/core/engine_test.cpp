@@ -1149,6 +1149,29 @@ TEST_F(RunFixture, SyncTimeOutOnTheTickItEnds)
     EXPECT_EQ(rig.clock.now(), due);
 }
 
+// Whatever the buttons show, a run and a scan never share the line.
+TEST_F(RunFixture, ScanAndRunAreRefusedWhileTheLineIsBusy)
+{
+    addStep(1, 2000, 0, 1);
+    rig.press(RunButton);
+    rig.advance(500);
+    rig.press(ScanButton);
+    rig.press(RunButton);
+    EXPECT_EQ(rig.ctrl.link.activeOperation, Operation::RunningProgram);
+    EXPECT_FALSE(rig.clock.running(ScanTimerId));
+    rig.advance(10000);
+    EXPECT_EQ(rig.view.messages, Lines{"方案执行完毕!"});
+    EXPECT_EQ(frames().size(), 4u);
+
+    rig.press(ScanButton);
+    ASSERT_EQ(rig.ctrl.link.activeOperation, Operation::Scanning);
+    addStep(1, 10);
+    sent.clear();
+    rig.press(RunButton);
+    EXPECT_FALSE(engine().running());
+    EXPECT_TRUE(sent.empty());
+}
+
 TEST_F(RunFixture, PortLostDuringARunEndsItAndTurnsStopOff)
 {
     addStep(1, 2000, 0, 1);
