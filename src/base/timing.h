@@ -17,6 +17,8 @@ struct SpeedTable {
 constexpr int kLineBaud = 9600;
 constexpr std::size_t kFrameBytes = 10;  // 0x11 0x11 '@' and seven bytes
 constexpr std::size_t kReplyBytes = 10;  // marker, filler, '#' and seven bytes
+// A parameter read or write, all its requests together, gets this long.
+constexpr int kSettingsTimeoutMs = 5000;
 // The longest delay a step may hold: the panel's own field stops there.
 constexpr std::int32_t kMaxDelayMs = 16777215;
 

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "panel/stage_ctrl.h"
+#include "base/screen.h"
+#include "base/texts.h"
+#include "base/view.h"
 
 namespace kvt {
 
@@ -59,7 +61,7 @@ void ActivityLog::appendReply(const std::string& line)
 {
     append(line);
     ++lines_;
-    if (c_.replyObserver) c_.replyObserver(line);
+    if (replyObserver_) replyObserver_(line);
     traceText(line);
 }
 
@@ -88,22 +90,22 @@ void ActivityLog::show()
 {
     // What the operator typed and has not been read is overwritten, as with
     // every other field.
-    if (replaced_ || c_.view.edited(LogEdit)) {
-        c_.view.setText(LogEdit, text());
+    if (replaced_ || view_.edited(LogEdit)) {
+        view_.setText(LogEdit, text());
         replaced_ = false;
     } else if (!unshown_.empty()) {
-        c_.view.appendText(LogEdit, unshown_);
+        view_.appendText(LogEdit, unshown_);
     }
     unshown_.clear();
 }
 
-void ActivityLog::scroll() { c_.view.scrollTo(LogEdit, lines_); }
+void ActivityLog::scroll() { view_.scrollTo(LogEdit, lines_); }
 
 void ActivityLog::traceText(const std::string& t)
 {
     trace_ += t;
     trimTrace(trace_);
-    c_.panel.refreshPanel();
+    screen_.refresh();
 }
 
 void ActivityLog::traceFrame(const std::uint8_t* data, std::size_t n)
@@ -116,7 +118,7 @@ void ActivityLog::traceFrame(const std::uint8_t* data, std::size_t n)
     }
     trace_ += "\r\n";
     trimTrace(trace_);
-    c_.panel.refreshPanel();
+    screen_.refresh();
 }
 
 }  // namespace kvt

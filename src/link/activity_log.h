@@ -7,16 +7,23 @@
 // only what was appended since it was last brought up to date.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace kvt {
 
-class StageCtrl;
+class Screen;
+class View;
 
 class ActivityLog {
 public:
-    explicit ActivityLog(StageCtrl& c) : c_(c) {}
+    // Reply lines are also handed to `replyObserver` when it is set.
+    ActivityLog(View& view, Screen& screen,
+                const std::function<void(const std::string&)>& replyObserver)
+        : view_(view), screen_(screen), replyObserver_(replyObserver)
+    {
+    }
 
     // The whole text (joined from its pieces: for readers, not for every event).
     std::string text() const;
@@ -55,7 +62,9 @@ public:
 private:
     void append(const std::string& t);
 
-    StageCtrl& c_;
+    View& view_;
+    Screen& screen_;
+    const std::function<void(const std::string&)>& replyObserver_;
     std::vector<std::string> pieces_;
     std::size_t size_ = 0;
     int lines_ = 0;

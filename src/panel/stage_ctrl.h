@@ -10,9 +10,10 @@
 
 #include "link/activity_log.h"
 #include "link/connection.h"
-#include "link/dispatch.h"
+#include "panel/dispatch.h"
 #include "link/frame.h"
 #include "link/identification.h"
+#include "stage/parameter_read.h"
 #include "link/link_state.h"
 #include "link/serial_port.h"
 #include "base/clock.h"
@@ -22,6 +23,7 @@
 #include "panel/manual_motion.h"
 #include "panel/selections.h"
 #include "panel/panel.h"
+#include "base/screen.h"
 #include "base/texts.h"
 #include "base/view.h"
 #include "program/motion_program.h"
@@ -40,7 +42,7 @@
 
 namespace kvt {
 
-class StageCtrl {
+class StageCtrl : public Screen {
 public:
     StageCtrl(SerialPort& port, Clock& clock, View& view, Profile& profile);
     StageCtrl(const StageCtrl&) = delete;
@@ -62,11 +64,12 @@ public:
     void onDestroy();            // shutdown, in its fixed order
 
     // ---- Services for the features.
-    void message(const std::string& text)
+    void message(const std::string& text) override
     {
         panel.refreshIfDue();  // the window behind the box is up to date
         view.message(text);
     }
+    void refresh() override { panel.refreshPanel(); }
     // Transmit one payload as one ten-byte write.
     void send(const Payload& payload);
     // Hands the rest of a handler to a one-shot timer; events that arrive in the
@@ -101,7 +104,7 @@ public:
     // ---- State, one instance each for the life of the window.
     LinkState link;
     Panel panel{*this};
-    ActivityLog log{*this};
+    ActivityLog log{view, *this, replyObserver};
     Connection connection{*this};
     MotionProgram program;
     ProgramState progState;

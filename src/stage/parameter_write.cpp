@@ -1,5 +1,6 @@
 #include "stage/parameter_write.h"
 
+#include "base/timing.h"
 #include "panel/enabling.h"
 #include "panel/stage_ctrl.h"
 
@@ -7,7 +8,6 @@ namespace kvt {
 
 namespace {
 
-constexpr int kSettingsTimeoutMs = 5000;
 // Entries 0..14 belong to the addresses the list offers.
 constexpr int kLastAddressCode = 14;
 

@@ -1,4 +1,4 @@
-#include "link/dispatch.h"
+#include "panel/dispatch.h"
 
 #include "panel/enabling.h"
 #include "panel/stage_ctrl.h"

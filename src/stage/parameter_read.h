@@ -1,0 +1,37 @@
+#pragma once
+// ParameterRead: reads a controller's settings and identification in three
+// requests under one 5-second time-out (timer 2).
+#include <cstdint>
+
+namespace kvt {
+
+class StageCtrl;
+
+class ParameterRead {
+public:
+    explicit ParameterRead(StageCtrl& c) : c_(c) {}
+    void start();
+    void onReply();  // an 'R' reply while reading parameters
+    // Timer 2: ends a pending read or write.
+    void onSettingsTimeout();
+    // A read or write that cannot finish (no answer in time, or a frame that
+    // could not be written) leaves its address unread, so that selecting it
+    // reads it again. `tell`: with the no-answer message.
+    void giveUp(bool tell);
+
+    int identStage() const { return identStage_; }
+
+private:
+    void request(std::uint8_t firstRegister);
+    void takeSettings();        // registers 0..3
+    void takeSpeeds();          // registers 10..13
+    void takeIdentification();  // registers 4..7
+
+    StageCtrl& c_;
+    int identStage_ = 0;
+    // The address the read was started for: its replies fill its own record,
+    // whatever the operator selects meanwhile.
+    std::uint8_t address_ = 1;
+};
+
+}  // namespace kvt
