@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "base/line.h"
+
 namespace kvt {
 
-using Payload = std::array<std::uint8_t, 8>;
 using Frame = std::vector<std::uint8_t>;
 
 constexpr std::uint8_t kSync = 0x11;

@@ -23,6 +23,7 @@
 #include "panel/manual_motion.h"
 #include "panel/selections.h"
 #include "panel/panel.h"
+#include "base/line.h"
 #include "base/screen.h"
 #include "base/texts.h"
 #include "base/view.h"
@@ -42,7 +43,7 @@
 
 namespace kvt {
 
-class StageCtrl : public Screen {
+class StageCtrl : public Screen, public Line {
 public:
     StageCtrl(SerialPort& port, Clock& clock, View& view, Profile& profile);
     StageCtrl(const StageCtrl&) = delete;
@@ -71,7 +72,7 @@ public:
     }
     void refresh() override { panel.refreshPanel(); }
     // Transmit one payload as one ten-byte write.
-    void send(const Payload& payload);
+    void send(const Payload& payload) override;
     // Hands the rest of a handler to a one-shot timer; events that arrive in the
     // meantime are held and handled afterwards, in arrival order.
     void pause(int ms, std::function<void()> then);
@@ -117,7 +118,7 @@ public:
     Selections selections{*this};
     ParameterRead paramRead{*this};
     ParameterWrite paramWrite{*this};
-    PulseOutput pulse{*this};
+    PulseOutput pulse{*this, clock, *this, view, pulseDialog, paramDialog};
     StageTypeTable stageTable;
     AddressRecords records;
     CustomStage customStage;  // dialog 146, keeps its values between openings

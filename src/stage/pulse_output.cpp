@@ -2,25 +2,33 @@
 
 #include <algorithm>
 
-#include "panel/stage_ctrl.h"
+#include "base/clock.h"
+#include "base/control_ids.h"
+#include "base/line.h"
+#include "base/screen.h"
+#include "base/texts.h"
 #include "base/timing.h"
+#include "base/view.h"
+#include "link/frame.h"
+#include "stage/param_set_dialog.h"
+#include "stage/pulse_dialog.h"
 
 namespace kvt {
 
 void PulseOutput::openDialog()
 {
-    c_.panel.refreshPanel();
-    if (c_.paramDialog.workingParameters.pulseOutput == 0) {
-        c_.message(text(TxtPulseNotAllowed));
+    screen_.refresh();
+    if (params_.workingParameters.pulseOutput == 0) {
+        screen_.message(text(TxtPulseNotAllowed));
         return;
     }
-    c_.pulseDialog.open();
-    c_.view.runDialog(PulseDialog);
+    dialog_.open();
+    view_.runDialog(PulseDialog);
 }
 
 void PulseOutput::onStarted(std::uint8_t address)
 {
-    const PulseSetDialog& dlg = c_.pulseDialog;
+    const PulseSetDialog& dlg = dialog_;
     // Three exchanges on the line, then the train.
     const std::uint64_t chainMs = static_cast<std::uint64_t>(3 * exchangeUs() / 1000 + 1);
     const std::uint64_t trainMs =
@@ -30,7 +38,7 @@ void PulseOutput::onStarted(std::uint8_t address)
     // for the first half of that.
     durationMs_ =
         static_cast<std::uint32_t>(std::min<std::uint64_t>(chainMs + trainMs, 0x7FFFFFFF));
-    startTick_ = c_.clock.tickCount();
+    startTick_ = clock_.tickCount();
     started_ = true;
     address_ = address;
     await(LetterPulseHigh);
@@ -38,29 +46,29 @@ void PulseOutput::onStarted(std::uint8_t address)
 
 bool PulseOutput::inProgress() const
 {
-    return started_ && c_.clock.tickCount() - startTick_ < durationMs_;
+    return started_ && clock_.tickCount() - startTick_ < durationMs_;
 }
 
 void PulseOutput::await(std::uint8_t letter)
 {
     awaitLetter_ = letter;
     if (letter == 0)
-        c_.clock.stopTimer(PulseReplyTimerId);
+        clock_.stopTimer(PulseReplyTimerId);
     else
-        c_.clock.startTimer(PulseReplyTimerId, static_cast<int>(replyDeadlineMs(0)));
+        clock_.startTimer(PulseReplyTimerId, static_cast<int>(replyDeadlineMs(0)));
 }
 
 void PulseOutput::onReply(std::uint8_t letter, std::uint8_t from)
 {
     if (awaitLetter_ == 0 || letter != awaitLetter_ || from != address_) return;
-    const PulseSetDialog& dlg = c_.pulseDialog;
+    const PulseSetDialog& dlg = dialog_;
     if (letter == LetterPulseHigh) {
         await(0);
-        c_.send(pulseLowTime(address_, dlg.lowMs));
+        line_.send(pulseLowTime(address_, dlg.lowMs));
         await(LetterPulseLow);
     } else if (letter == LetterPulseLow) {
         await(0);
-        c_.send(pulseCount(address_, dlg.pulseNumber));
+        line_.send(pulseCount(address_, dlg.pulseNumber));
         await(LetterPulseCount);
     } else {
         await(0);
@@ -79,7 +87,7 @@ void PulseOutput::onDeadline()
     if (awaitLetter_ == 0) return await(0);
     await(0);
     started_ = false;
-    c_.message(text(TxtControllerPrefix) + addressName(address_) + text(TxtTimeout));
+    screen_.message(text(TxtControllerPrefix) + addressName(address_) + text(TxtTimeout));
 }
 
 }  // namespace kvt

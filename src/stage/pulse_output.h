@@ -4,11 +4,21 @@
 
 namespace kvt {
 
-class StageCtrl;
+class Clock;
+class Line;
+class ParamSetDialog;
+class PulseSetDialog;
+class Screen;
+class View;
 
 class PulseOutput {
 public:
-    explicit PulseOutput(StageCtrl& c) : c_(c) {}
+    // `params`: the device parameters say whether the controller may give pulses.
+    PulseOutput(Line& line, Clock& clock, Screen& screen, View& view, PulseSetDialog& dialog,
+                const ParamSetDialog& params)
+        : line_(line), clock_(clock), screen_(screen), view_(view), dialog_(dialog), params_(params)
+    {
+    }
     // Button 1066: the pulse dialog, when the device parameters allow pulse output.
     void openDialog();
     // 'H', 'L' or 'O' from `from`: only the one the chain waits for moves it on.
@@ -26,7 +36,12 @@ public:
 private:
     void await(std::uint8_t letter);
 
-    StageCtrl& c_;
+    Line& line_;
+    Clock& clock_;
+    Screen& screen_;
+    View& view_;
+    PulseSetDialog& dialog_;
+    const ParamSetDialog& params_;
     std::uint8_t awaitLetter_ = 0;  // 0: nothing awaited
     std::uint8_t address_ = 0;
     bool started_ = false;
