@@ -120,6 +120,12 @@ const std::string& text(int id)
     return c.emplace(id, std::move(s)).first->second;
 }
 
+const std::string& wrongStepCountText(RunMode m)
+{
+    static const int ids[] = {0, TxtCountSync2, TxtCountSync3, TxtCountSync4};
+    return text(ids[static_cast<int>(m)]);
+}
+
 std::vector<int> textIds()
 {
     std::vector<int> ids;

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "base/run_mode.h"
+
 namespace kvt {
 
 enum TextId : int {
@@ -95,6 +97,9 @@ struct Text {
 const std::string& text(int id);
 // Every id the table holds.
 std::vector<int> textIds();
+// The box for a program whose step count is no whole number of groups of
+// mode `m` (empty for sequential, where every count fits).
+const std::string& wrongStepCountText(RunMode m);
 
 // %1 and %2 replaced by the given pieces.
 std::string fill(const std::string& pattern, const std::string& a1, const std::string& a2 = {});

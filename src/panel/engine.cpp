@@ -144,9 +144,8 @@ void Engine::run(std::size_t keep)
 {
     const RunMode mode = c_.progState.runMode;
     const std::size_t count = c_.program.count();
-    static const int wrongCount[] = {0, TxtCountSync2, TxtCountSync3, TxtCountSync4};
     if (mode != RunMode::Sequential && count % groupN() != 0) {
-        c_.message(text(wrongCount[static_cast<int>(mode)]));
+        c_.message(wrongStepCountText(mode));
         return;
     }
     clearAxes();

@@ -24,10 +24,9 @@ FileChoice programFileChoice(RunMode m, bool save)
 
 bool ProgramFiles::countFits(std::size_t count)
 {
-    static const int wrongCount[] = {0, TxtCountSync2, TxtCountSync3, TxtCountSync4};
     const RunMode m = c_.progState.runMode;
     if (count % static_cast<std::size_t>(groupSize(m)) == 0) return true;
-    c_.message(text(wrongCount[static_cast<int>(m)]));
+    c_.message(wrongStepCountText(m));
     return false;
 }
 
