@@ -126,7 +126,7 @@ bool Engine::moving(std::uint8_t address) const
 {
     if (!running_ || !validAddress(address)) return false;
     if (c_.progState.runMode == RunMode::Sequential)
-        return awaitLetter_ == kEndOfMove && awaitFrom_ == address;
+        return reply_.awaits(kEndOfMove, address);
     return syncWatch_ && address <= groupN() && axisMoving_[address] != 0;
 }
 
@@ -190,35 +190,19 @@ const ProgramStep* Engine::stepToSend()
     return &s;
 }
 
-void Engine::expect(std::uint8_t letter, std::uint8_t from, std::int64_t moveUs)
-{
-    awaitLetter_ = letter;
-    awaitFrom_ = from;
-    const std::int64_t ms = replyDeadlineMs(moveUs);
-    c_.clock.startTimer(ReplyTimerId,
-                        static_cast<int>(std::min<std::int64_t>(ms, std::numeric_limits<int>::max())));
-}
+Engine::Engine(StageCtrl& c) : c_(c), reply_(c.clock, ReplyTimerId) {}
 
 bool Engine::awaited(std::uint8_t letter)
 {
-    if (!running_ || awaitLetter_ == 0 || letter != awaitLetter_) return false;
-    if (c_.link.replyFrom != awaitFrom_) return false;
-    stopWaiting();
-    return true;
-}
-
-void Engine::stopWaiting()
-{
-    awaitLetter_ = 0;
-    c_.clock.stopTimer(ReplyTimerId);
+    return running_ && reply_.take(letter, c_.link.replyFrom);
 }
 
 void Engine::onReplyDeadline()
 {
-    const std::uint8_t a = awaitFrom_;
-    const bool moving = awaitLetter_ == kEndOfMove;
-    if (!running_ || awaitLetter_ == 0) return stopWaiting();
-    stopWaiting();
+    const std::uint8_t a = reply_.from();
+    const bool moving = reply_.letter() == kEndOfMove;
+    if (!running_ || !reply_.waiting()) return reply_.stop();
+    reply_.stop();
     if (moving && c_.progState.currentStep < totalSteps())
         rememberUnfinished(a, runStep(c_.progState.currentStep).signedTravel);
     abortRun(text(TxtControllerPrefix) + addressName(a) + text(TxtTimeout));
@@ -227,7 +211,7 @@ void Engine::onReplyDeadline()
 void Engine::sendTraced(const Payload& p, const char* note)
 {
     c_.send(p);
-    expect(p[2], p[1]);
+    reply_.expect(p[2], p[1]);
     if (note) {
         c_.log.traceText(note);
     } else {
@@ -292,9 +276,9 @@ void Engine::sendGo()
     const Frame f = buildFrame(p);
     c_.log.traceFrame(f.data(), f.size());
     c_.send(p);
-    if (a == 0) return stopWaiting();  // the group's watch takes over
+    if (a == 0) return reply_.stop();  // the group's watch takes over
     const ProgramStep& s = runStep(c_.progState.currentStep);
-    expect(kEndOfMove, a, moveTimeUs(s.pulseValue(), s.speedIndex));
+    reply_.expect(kEndOfMove, a, moveTimeUs(s.pulseValue(), s.speedIndex));
 }
 
 void Engine::sendGoFlag()
@@ -439,7 +423,7 @@ void Engine::finishSequentialStep()
 void Engine::endOfRunSequential()
 {
     running_ = false;
-    stopWaiting();
+    reply_.stop();
     cycles_ = 1;
     c_.message(text(TxtRunDone));
     c_.emptyProgram();
@@ -521,7 +505,7 @@ void Engine::abortRun(const std::string& msg)
 {
     running_ = false;
     syncWatch_ = false;
-    stopWaiting();
+    reply_.stop();
     c_.clock.stopTimer(RunTimerId);
     c_.message(msg);
     c_.progState.currentStep = 0;
@@ -541,13 +525,13 @@ void Engine::stop()
     if (!sync) {
         // Only a start on the line is let finish; a delay (its step is done)
         // or a half-sent chain ends here.
-        if (awaitLetter_ != kEndOfMove) endStopped(awaitLetter_ == 0 ? at + 1 : at);
+        if (reply_.letter() != kEndOfMove) endStopped(reply_.waiting() ? at : at + 1);
         return;
     }
     if (syncWatch_) return;  // the group moves: it ends or times out first
     // An arming on the line counts as armed: its controller takes it whether
     // or not its acknowledgement is still awaited.
-    int armed = awaitLetter_ == LetterGo ? 1 : 0;
+    int armed = reply_.letter() == LetterGo ? 1 : 0;
     for (int k = 1; k <= groupN(); ++k) armed += axisArmed_[k];
     if (armed == 0) endStopped(at - at % static_cast<std::size_t>(groupN()));
 }
@@ -558,7 +542,7 @@ void Engine::endStopped(std::size_t done)
     running_ = false;
     syncWatch_ = false;
     stopping_ = false;
-    stopWaiting();
+    reply_.stop();
     c_.clock.stopTimer(RunTimerId);
     clearAxes();
     forgetCycles();
@@ -607,7 +591,7 @@ void Engine::abandon()
     if (!running_) return;
     running_ = false;
     syncWatch_ = false;
-    stopWaiting();
+    reply_.stop();
     c_.clock.stopTimer(RunTimerId);
     clearAxes();
     c_.progState.currentStep = 0;
@@ -625,7 +609,7 @@ void Engine::abandon()
 void Engine::endOfRunSync()
 {
     running_ = false;
-    stopWaiting();
+    reply_.stop();
     cycles_ = 1;
     c_.log.scroll();
     c_.message(text(TxtSyncRunDone));
@@ -648,9 +632,9 @@ void Engine::onRestart(std::uint8_t address)
     if (running_) {
         // Another controller's move on the line goes on: its end, when it
         // comes, still moves its position.
-        if (awaitLetter_ == kEndOfMove && awaitFrom_ != address &&
+        if (reply_.letter() == kEndOfMove && reply_.from() != address &&
             c_.progState.currentStep < totalSteps())
-            rememberUnfinished(awaitFrom_, runStep(c_.progState.currentStep).signedTravel);
+            rememberUnfinished(reply_.from(), runStep(c_.progState.currentStep).signedTravel);
         if (syncWatch_)
             for (int k = 1; k <= groupN(); ++k)
                 if (axisMoving_[k] && k != address)
@@ -660,7 +644,7 @@ void Engine::onRestart(std::uint8_t address)
     }
     running_ = false;
     syncWatch_ = false;
-    stopWaiting();
+    reply_.stop();
     // A controller that restarted no longer holds what it was sent.
     forgetSent(address);
 }
@@ -669,7 +653,7 @@ void Engine::onLinkClosed()
 {
     if (running_) forgetCycles();
     running_ = false;
-    stopWaiting();
+    reply_.stop();
     syncWatch_ = false;
     c_.clock.stopTimer(RunTimerId);
     // Whatever is on the line after the next connect may not hold these.

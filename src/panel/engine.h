@@ -8,6 +8,7 @@
 
 #include "link/frame.h"
 #include "panel/enabling.h"
+#include "panel/reply_deadline.h"
 #include "panel/run_progress.h"
 
 namespace kvt {
@@ -26,7 +27,7 @@ struct SentSetting {
 
 class Engine {
 public:
-    explicit Engine(StageCtrl& c) : c_(c) {}
+    explicit Engine(StageCtrl& c);
 
     // Button 1010; jog and stage reset call it too. `keep` is how many steps
     // of the program were there before the caller added its own: a run whose
@@ -101,12 +102,9 @@ private:
     void afterPulses();
     void sendTraced(const Payload& p, const char* note);
 
-    // The reply the run waits for now: nothing else moves it on. A start's
-    // deadline includes the move.
-    void expect(std::uint8_t letter, std::uint8_t from, std::int64_t moveUs = 0);
-    // True (and the wait is over) when the reply being handled is the awaited one.
+    // True (and the wait is over) when the reply being handled is the one
+    // the run waits for.
     bool awaited(std::uint8_t letter);
-    void stopWaiting();
     void launchGroup();
     void finishSequentialStep();
     void endOfRunSequential();
@@ -140,8 +138,7 @@ private:
     bool stopping_ = false;
     bool jogging_ = false;
     RunProgress progress_;
-    std::uint8_t awaitLetter_ = 0;  // 0: no reply awaited
-    std::uint8_t awaitFrom_ = 0;
+    ReplyDeadline reply_;  // the reply the run waits for now
     std::size_t cycles_ = 1;
     std::size_t keep_ = 0;
     // Travel of a move that was still under way when its run ended.
