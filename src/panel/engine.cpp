@@ -59,9 +59,7 @@ int Engine::groupN() const
 
 void Engine::clearAxes()
 {
-    axisDone_.fill(0);
-    axisArmed_.fill(0);
-    axisMoving_.fill(0);
+    group_.clear();
     c_.progState.syncGroupWritten.fill(0);
 }
 
@@ -127,7 +125,7 @@ bool Engine::moving(std::uint8_t address) const
     if (!running_ || !validAddress(address)) return false;
     if (c_.progState.runMode == RunMode::Sequential)
         return reply_.awaits(kEndOfMove, address);
-    return syncWatch_ && address <= groupN() && axisMoving_[address] != 0;
+    return syncWatch_ && address <= groupN() && group_[address].moving;
 }
 
 const ProgramStep& Engine::runStep(std::size_t i) const
@@ -332,13 +330,12 @@ void Engine::onStartAck()
     const int a = c_.link.currentAddress;
     if (a < 1 || a > n) return stopBrokenGroup();
 
-    axisArmed_[a] = 1;
-    axisTravel_[a] = s->signedTravel;
-    axisSeconds_[a] = signedPulses(sent_[a].pulseBytes) / SpeedTable::rate(s->speedIndex);
+    GroupMember& m = group_[a];
+    m.armed = true;
+    m.travel = s->signedTravel;
+    m.seconds = signedPulses(sent_[a].pulseBytes) / SpeedTable::rate(s->speedIndex);
 
-    int armed = 0;
-    for (int k = 1; k <= n; ++k) armed += axisArmed_[k];
-    if (armed != n) {
+    if (group_.armedCount(n) != n) {
         // The next member must belong to the same group.
         const std::size_t next = c_.progState.currentStep + 1;
         if (next % static_cast<std::size_t>(n) == 0 || next >= totalSteps())
@@ -353,13 +350,7 @@ void Engine::onStartAck()
 
 void Engine::launchGroup()
 {
-    const int n = groupN();
-    std::int32_t longest = std::numeric_limits<std::int32_t>::min();
-    for (int k = 1; k <= n; ++k) {
-        axisArmed_[k] = 0;
-        axisMoving_[k] = 1;
-        longest = std::max(longest, axisSeconds_[k]);
-    }
+    const std::int32_t longest = group_.launch(groupN());
     std::int64_t t = 3 * static_cast<std::int64_t>(longest);
     if (t < 5) t = 5;
     const std::int64_t ms = t * (c_.progState.runMode == RunMode::Sync2 ? 1000 : 2000);
@@ -386,10 +377,10 @@ void Engine::onEndOfMove()
     if (c_.progState.runMode != RunMode::Sequential) {
         const int r = c_.link.replyFrom;
         // Only a member the broadcast started, once.
-        if (r < 1 || r > groupN() || !axisMoving_[r]) return;
-        axisMoving_[r] = 0;
-        axisDone_[r] = 1;
-        positionOfAddress(c_, static_cast<std::uint8_t>(r)) += axisTravel_[r];
+        if (r < 1 || r > groupN() || !group_[r].moving) return;
+        group_[r].moving = false;
+        group_[r].done = true;
+        positionOfAddress(c_, static_cast<std::uint8_t>(r)) += group_[r].travel;
         // The group is over with its last member's reply; waiting for the
         // watch's next tick would only add up to 100 ms to every group.
         if (syncWatch_) endGroupIfDone();
@@ -450,10 +441,8 @@ void Engine::onRunTimer()
 void Engine::endGroupIfDone()
 {
     const int n = groupN();
-    int done = 0;
-    for (int k = 1; k <= n; ++k) done += axisDone_[k];
-    if (done != n) return;
-    for (int k = 1; k <= n; ++k) axisDone_[k] = 0;
+    if (!group_.allDone(n)) return;
+    for (int k = 1; k <= n; ++k) group_[k].done = false;
     syncWatch_ = false;
     ++c_.progState.currentStep;
     progress_.stepsDone(c_.progState.currentStep, c_.clock.tickCount());
@@ -480,9 +469,9 @@ void Engine::timeOut()
         msg += text(TxtTimeout);
     } else {
         for (int k = 1; k <= groupN(); ++k) {
-            if (axisDone_[k] != 0) continue;
+            if (group_[k].done) continue;
             msg += "@" + std::to_string(k) + text(TxtTimeout);
-            rememberUnfinished(static_cast<std::uint8_t>(k), axisTravel_[k]);
+            rememberUnfinished(static_cast<std::uint8_t>(k), group_[k].travel);
         }
     }
     abortRun(msg);
@@ -531,8 +520,7 @@ void Engine::stop()
     if (syncWatch_) return;  // the group moves: it ends or times out first
     // An arming on the line counts as armed: its controller takes it whether
     // or not its acknowledgement is still awaited.
-    int armed = reply_.letter() == LetterGo ? 1 : 0;
-    for (int k = 1; k <= groupN(); ++k) armed += axisArmed_[k];
+    const int armed = (reply_.letter() == LetterGo ? 1 : 0) + group_.armedCount(groupN());
     if (armed == 0) endStopped(at - at % static_cast<std::size_t>(groupN()));
 }
 
@@ -637,8 +625,8 @@ void Engine::onRestart(std::uint8_t address)
             rememberUnfinished(reply_.from(), runStep(c_.progState.currentStep).signedTravel);
         if (syncWatch_)
             for (int k = 1; k <= groupN(); ++k)
-                if (axisMoving_[k] && k != address)
-                    rememberUnfinished(static_cast<std::uint8_t>(k), axisTravel_[k]);
+                if (group_[k].moving && k != address)
+                    rememberUnfinished(static_cast<std::uint8_t>(k), group_[k].travel);
         forgetCycles();
         dropManualSteps();
     }

@@ -10,6 +10,7 @@
 #include "panel/enabling.h"
 #include "panel/reply_deadline.h"
 #include "panel/run_progress.h"
+#include "panel/sync_group.h"
 
 namespace kvt {
 
@@ -127,11 +128,7 @@ private:
     StageCtrl& c_;
     bool running_ = false;
     std::array<SentSetting, 16> sent_{};
-    std::array<int, 5> axisArmed_{};  // index 1..4 used
-    std::array<int, 5> axisDone_{};
-    std::array<double, 5> axisTravel_{};
-    std::array<int, 5> axisMoving_{};  // started by the broadcast, end not yet seen
-    std::array<std::int32_t, 5> axisSeconds_{};
+    SyncGroup group_;
     std::uint32_t syncTimeoutMs_ = 0;
     std::uint32_t syncGoTick_ = 0;
     bool syncWatch_ = false;
