@@ -182,7 +182,7 @@ const ProgramStep* Engine::stepToSend()
     const ProgramStep& s = runStep(i);
     // Only a program changed during the run gets here; the run start checks the rest.
     if (const Text* bad = stepFault(s)) {
-        abortRun(fill(*bad, stepNumber(i)));
+        finish(RunEnd::Aborted, fill(*bad, stepNumber(i)));
         return nullptr;
     }
     return &s;
@@ -197,13 +197,10 @@ bool Engine::awaited(std::uint8_t letter)
 
 void Engine::onReplyDeadline()
 {
-    const std::uint8_t a = reply_.from();
-    const bool moving = reply_.letter() == kEndOfMove;
     if (!running_ || !reply_.waiting()) return reply_.stop();
-    reply_.stop();
-    if (moving && c_.progState.currentStep < totalSteps())
-        rememberUnfinished(a, runStep(c_.progState.currentStep).signedTravel);
-    abortRun(text(TxtControllerPrefix) + addressName(a) + text(TxtTimeout));
+    const std::uint8_t a = reply_.from();
+    rememberAwaitedMove(0);
+    finish(RunEnd::Aborted, text(TxtControllerPrefix) + addressName(a) + text(TxtTimeout));
 }
 
 void Engine::sendTraced(const Payload& p, const char* note)
@@ -391,7 +388,7 @@ void Engine::onEndOfMove()
     if (!s) return;
     positionOfAddress(c_, s->address) += s->signedTravel;
     c_.selections.positionCopy();
-    if (stopping_) return endStopped(c_.progState.currentStep + 1);
+    if (stopping_) return finish(RunEnd::Stopped, {}, c_.progState.currentStep + 1);
     const std::int32_t delay = std::max(0, s->delayMs);  // a file may hold a negative one
     if (delay == 0) return finishSequentialStep();
     c_.pause(delay, [this] {
@@ -408,24 +405,7 @@ void Engine::finishSequentialStep()
     // The next frame goes before the counter is drawn: the line waits for nothing.
     if (more) sendADir();
     c_.panel.setText(DoneEdit, std::to_string(c_.panel.doneCount));
-    if (!more) endOfRunSequential();
-}
-
-void Engine::endOfRunSequential()
-{
-    running_ = false;
-    reply_.stop();
-    cycles_ = 1;
-    c_.message(text(TxtRunDone));
-    c_.emptyProgram();
-    c_.panel.programName.clear();
-    c_.progState.currentStep = 0;
-    c_.link.activeOperation = Operation::Idle;
-    applyEnabling(c_, PanelEvent::RunEnded);
-    c_.panel.doneCount = 0;
-    c_.log.replace("", 0);
-    // After a pause this runs outside a receive event, which would refresh.
-    c_.panel.refreshPanel();
+    if (!more) finish(RunEnd::CompletedSequential);
 }
 
 // ---- The run timer watches a synchronized move.
@@ -455,8 +435,8 @@ void Engine::endGroupIfDone()
         return;
     }
     c_.panel.setText(DoneEdit, std::to_string(c_.panel.doneCount));
-    if (c_.progState.currentStep >= totalSteps()) return endOfRunSync();
-    if (stopping_) return endStopped(c_.progState.currentStep);
+    if (c_.progState.currentStep >= totalSteps()) return finish(RunEnd::CompletedSynchronized);
+    if (stopping_) return finish(RunEnd::Stopped, {}, c_.progState.currentStep);
     c_.pause(10, [this] {
         if (running_) sendADir();
     });
@@ -474,7 +454,7 @@ void Engine::timeOut()
             rememberUnfinished(static_cast<std::uint8_t>(k), group_[k].travel);
         }
     }
-    abortRun(msg);
+    finish(RunEnd::Aborted, msg);
 }
 
 void Engine::rememberUnfinished(std::uint8_t address, double travel)
@@ -486,23 +466,8 @@ void Engine::rememberUnfinished(std::uint8_t address, double travel)
 
 void Engine::stopBrokenGroup()
 {
-    abortRun(
-        fill(kSyncGroupBroken, stepNumber(c_.progState.currentStep), std::to_string(groupN())));
-}
-
-void Engine::abortRun(const std::string& msg)
-{
-    running_ = false;
-    syncWatch_ = false;
-    reply_.stop();
-    c_.clock.stopTimer(RunTimerId);
-    c_.message(msg);
-    c_.progState.currentStep = 0;
-    c_.link.activeOperation = Operation::Idle;
-    clearAxes();
-    forgetCycles();
-    dropManualSteps();
-    applyEnabling(c_, earlyEnd());
+    finish(RunEnd::Aborted,
+           fill(kSyncGroupBroken, stepNumber(c_.progState.currentStep), std::to_string(groupN())));
 }
 
 void Engine::stop()
@@ -514,36 +479,104 @@ void Engine::stop()
     if (!sync) {
         // Only a start on the line is let finish; a delay (its step is done)
         // or a half-sent chain ends here.
-        if (reply_.letter() != kEndOfMove) endStopped(reply_.waiting() ? at : at + 1);
+        if (reply_.letter() != kEndOfMove) finish(RunEnd::Stopped, {}, reply_.waiting() ? at : at + 1);
         return;
     }
     if (syncWatch_) return;  // the group moves: it ends or times out first
     // An arming on the line counts as armed: its controller takes it whether
     // or not its acknowledgement is still awaited.
     const int armed = (reply_.letter() == LetterGo ? 1 : 0) + group_.armedCount(groupN());
-    if (armed == 0) endStopped(at - at % static_cast<std::size_t>(groupN()));
+    if (armed == 0) finish(RunEnd::Stopped, {}, at - at % static_cast<std::size_t>(groupN()));
 }
 
-void Engine::endStopped(std::size_t done)
+// ---- The end of a run.
+
+void Engine::finish(RunEnd how, const std::string& why, std::size_t done)
 {
     const std::size_t total = totalSteps();
+    const bool ran = running_;
     running_ = false;
     syncWatch_ = false;
-    stopping_ = false;
     reply_.stop();
+    const bool sync = how == RunEnd::CompletedSynchronized;
+    if (how == RunEnd::CompletedSequential || sync) {
+        cycles_ = 1;
+        if (sync) c_.log.scroll();
+        c_.message(text(sync ? TxtSyncRunDone : TxtRunDone));
+        c_.emptyProgram();
+        c_.panel.programName.clear();
+        // Only a synchronized run started the watch; it stops behind the box,
+        // as it always did.
+        if (sync) c_.clock.stopTimer(RunTimerId);
+        leaveRun(PanelEvent::RunEnded);
+        c_.panel.doneCount = 0;
+        c_.log.replace("", 0);
+        // After a pause this runs outside a receive event, which would refresh.
+        c_.panel.refreshPanel();
+        return;
+    }
     c_.clock.stopTimer(RunTimerId);
+    switch (how) {
+    case RunEnd::Aborted:
+        // The box comes before the run's state is reset: while it is open
+        // the line still counts as busy.
+        c_.message(why);
+        leaveEarly();
+        break;
+    case RunEnd::Stopped: {
+        stopping_ = false;
+        // The counters follow the program; the message says how far the run came.
+        if (!leaveEarly()) c_.panel.doneCount = static_cast<std::int32_t>(done);
+        const std::string said = fill(kRunStopped, std::to_string(done), std::to_string(total));
+        c_.log.appendLine(said + "\r\n");
+        c_.panel.refreshPanel();
+        c_.message(said);
+        break;
+    }
+    case RunEnd::Abandoned: {
+        clearAxes();
+        c_.progState.currentStep = 0;
+        cycles_ = 1;
+        Panel& p = c_.panel;
+        // What a jog or a stage reset added for this run goes with it; the
+        // caller sets the buttons and refreshes.
+        c_.program.truncate(keep_);
+        markTrailingGroup(c_.program, c_.progState);
+        p.totalCount = static_cast<std::int32_t>(c_.program.count());
+        p.doneCount = 0;
+        c_.log.replace(c_.program.empty() ? std::string() : programListing(c_.program, true),
+                       p.totalCount);
+        break;
+    }
+    case RunEnd::Restarted:
+        // The dispatch shows the box first, then resets the run state.
+        if (ran) {
+            forgetCycles();
+            dropManualSteps();
+        }
+        break;
+    case RunEnd::LinkClosed:
+        if (ran) forgetCycles();
+        break;
+    default:
+        break;
+    }
+}
+
+bool Engine::leaveEarly()
+{
     clearAxes();
     forgetCycles();
     const bool dropped = dropManualSteps();
+    leaveRun(earlyEnd());
+    return dropped;
+}
+
+void Engine::leaveRun(PanelEvent buttons)
+{
     c_.progState.currentStep = 0;
     c_.link.activeOperation = Operation::Idle;
-    applyEnabling(c_, earlyEnd());
-    // The counters follow the program; the message says how far the run came.
-    if (!dropped) c_.panel.doneCount = static_cast<std::int32_t>(done);
-    const std::string said = fill(kRunStopped, std::to_string(done), std::to_string(total));
-    c_.log.appendLine(said + "\r\n");
-    c_.panel.refreshPanel();
-    c_.message(said);
+    applyEnabling(c_, buttons);
 }
 
 void Engine::forgetCycles()
@@ -574,76 +607,39 @@ PanelEvent Engine::earlyEnd() const
     return c_.program.empty() ? PanelEvent::RunEnded : PanelEvent::RunAborted;
 }
 
-void Engine::abandon()
+void Engine::rememberAwaitedMove(std::uint8_t except)
 {
-    if (!running_) return;
-    running_ = false;
-    syncWatch_ = false;
-    reply_.stop();
-    c_.clock.stopTimer(RunTimerId);
-    clearAxes();
-    c_.progState.currentStep = 0;
-    cycles_ = 1;
-    Panel& p = c_.panel;
-    // What a jog or a stage reset added for this run goes with it.
-    c_.program.truncate(keep_);
-    markTrailingGroup(c_.program, c_.progState);
-    p.totalCount = static_cast<std::int32_t>(c_.program.count());
-    p.doneCount = 0;
-    c_.log.replace(c_.program.empty() ? std::string() : programListing(c_.program, true),
-                   p.totalCount);
-}
-
-void Engine::endOfRunSync()
-{
-    running_ = false;
-    reply_.stop();
-    cycles_ = 1;
-    c_.log.scroll();
-    c_.message(text(TxtSyncRunDone));
-    c_.emptyProgram();
-    c_.panel.programName.clear();
-    c_.clock.stopTimer(RunTimerId);
-    c_.progState.currentStep = 0;
-    c_.link.activeOperation = Operation::Idle;
-    applyEnabling(c_, PanelEvent::RunEnded);
-    c_.panel.doneCount = 0;
-    c_.log.replace("", 0);
-    c_.panel.refreshPanel();
+    if (reply_.letter() == kEndOfMove && reply_.from() != except &&
+        c_.progState.currentStep < totalSteps())
+        rememberUnfinished(reply_.from(), runStep(c_.progState.currentStep).signedTravel);
 }
 
 // ---- Ends from outside.
 
+void Engine::abandon()
+{
+    if (running_) finish(RunEnd::Abandoned);
+}
+
 void Engine::onRestart(std::uint8_t address)
 {
-    c_.clock.stopTimer(RunTimerId);
     if (running_) {
         // Another controller's move on the line goes on: its end, when it
         // comes, still moves its position.
-        if (reply_.letter() == kEndOfMove && reply_.from() != address &&
-            c_.progState.currentStep < totalSteps())
-            rememberUnfinished(reply_.from(), runStep(c_.progState.currentStep).signedTravel);
+        rememberAwaitedMove(address);
         if (syncWatch_)
             for (int k = 1; k <= groupN(); ++k)
                 if (group_[k].moving && k != address)
                     rememberUnfinished(static_cast<std::uint8_t>(k), group_[k].travel);
-        forgetCycles();
-        dropManualSteps();
     }
-    running_ = false;
-    syncWatch_ = false;
-    reply_.stop();
+    finish(RunEnd::Restarted);
     // A controller that restarted no longer holds what it was sent.
     forgetSent(address);
 }
 
 void Engine::onLinkClosed()
 {
-    if (running_) forgetCycles();
-    running_ = false;
-    reply_.stop();
-    syncWatch_ = false;
-    c_.clock.stopTimer(RunTimerId);
+    finish(RunEnd::LinkClosed);
     // Whatever is on the line after the next connect may not hold these.
     for (auto& s : sent_) s.valid = false;
 }

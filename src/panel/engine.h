@@ -85,16 +85,42 @@ public:
     }
 
 private:
-    // The step at currentStep, or null when there is none to send; a step no
-    // controller could carry out ends the run.
-    const ProgramStep* stepToSend();
+    // ---- The run (engine.cpp)
     bool checkProgram();
     // Takes the cycles of the panel for this run; false (with its message)
     // when the run's step count does not fit the counters.
     bool takeCycles();
+    void finishSequentialStep();
+
+    // How a run ends. Every end stops the reply deadline and the group watch
+    // at once; what follows is each end's own, in the order it always had.
+    enum class RunEnd {
+        CompletedSequential,    // every step done: the program goes
+        CompletedSynchronized,  // likewise, with the log scrolled to its end
+        Aborted,     // `why` is the box; the program stays and can be run again
+        Stopped,     // by the operator after `done` steps; the log and a box say so
+        Abandoned,   // a frame could not be written: the program is what it was
+        Restarted,   // a controller restarted: the dispatch shows the box
+        LinkClosed,  // the port was closed
+    };
+    void finish(RunEnd how, const std::string& why = {}, std::size_t done = 0);
+    // An aborted or stopped run leaves the program as it was, run once, and
+    // the buttons follow it. True when a jog's or stage reset's steps went.
+    bool leaveEarly();
+    void leaveRun(PanelEvent buttons);
+    // A stopped run leaves the program as it was, run once.
+    void forgetCycles();
+    // A run that ends early takes a jog's or stage reset's own steps with it.
+    bool dropManualSteps();
     // A move that went on after its run ended still moves the stage.
     void rememberUnfinished(std::uint8_t address, double travel);
+    // The start whose end is awaited, unless it is `except`'s.
+    void rememberAwaitedMove(std::uint8_t except);
 
+    // ---- The chain of a step (engine_chain.cpp)
+    // The step at currentStep, or null when there is none to send; a step no
+    // controller could carry out ends the run.
+    const ProgramStep* stepToSend();
     void sendADir();
     void sendASpeed();
     void sendAPulse();
@@ -102,45 +128,37 @@ private:
     void sendGoFlag();
     void afterPulses();
     void sendTraced(const Payload& p, const char* note);
-
     // True (and the wait is over) when the reply being handled is the one
     // the run waits for.
     bool awaited(std::uint8_t letter);
+
+    // ---- Synchronized groups (engine_sync.cpp)
     void launchGroup();
-    void finishSequentialStep();
-    void endOfRunSequential();
-    void endOfRunSync();
     void timeOut();
     // Every member of the moving group reported its end: the next group goes.
     void endGroupIfDone();
     void stopBrokenGroup();
-    // Ends the run with a message; the program stays and can be run again.
-    void abortRun(const std::string& msg);
-    // A stopped run leaves the program as it was, run once.
-    void forgetCycles();
-    // A run that ends early takes a jog's or stage reset's own steps with it.
-    bool dropManualSteps();
-    // The run ends here because the operator stopped it.
-    void endStopped(std::size_t done);
     void clearAxes();
     int groupN() const;
 
     StageCtrl& c_;
     bool running_ = false;
-    std::array<SentSetting, 16> sent_{};
-    SyncGroup group_;
-    std::uint32_t syncTimeoutMs_ = 0;
-    std::uint32_t syncGoTick_ = 0;
-    bool syncWatch_ = false;
     bool stopping_ = false;
     bool jogging_ = false;
     RunProgress progress_;
-    ReplyDeadline reply_;  // the reply the run waits for now
     std::size_t cycles_ = 1;
     std::size_t keep_ = 0;
     // Travel of a move that was still under way when its run ended.
     std::array<double, 16> lateTravel_{};
     std::array<bool, 16> lateMove_{};
+
+    ReplyDeadline reply_;  // the reply the run waits for now
+    std::array<SentSetting, 16> sent_{};
+
+    SyncGroup group_;
+    std::uint32_t syncTimeoutMs_ = 0;
+    std::uint32_t syncGoTick_ = 0;
+    bool syncWatch_ = false;
 };
 
 }  // namespace kvt
