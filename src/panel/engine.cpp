@@ -1,69 +1,22 @@
+// The run: its checks and start, its cycles, the steps of a sequential run,
+// Stop, and the one way a run ends.
 #include "panel/engine.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
-#include <new>
 #include <string>
-#include <utility>
 
+#include "panel/engine_detail.h"
 #include "panel/enabling.h"
 #include "panel/stage_ctrl.h"
-#include "base/timing.h"
 
 namespace kvt {
 
-namespace {
+using namespace engine_detail;
 
-bool validAddress(int a)
-{
-    return a >= 1 && a <= 15;
-}
+Engine::Engine(StageCtrl& c) : c_(c), reply_(c.clock, ReplyTimerId) {}
 
-std::string stepNumber(std::size_t i)
-{
-    return std::to_string(i + 1);
-}
-
-std::int32_t signedPulses(const std::array<std::uint8_t, 4>& b)
-{
-    const std::uint32_t v =
-        b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
-    return static_cast<std::int32_t>(v);
-}
-
-// What makes a step impossible to send, or null for a sound step.
-const Text* stepFault(const ProgramStep& s)
-{
-    if (!validAddress(s.address)) return &kStepBadAddress;
-    if (s.direction > 1) return &kStepBadDirection;
-    if (s.speedIndex < 1 || s.speedIndex > SpeedTable::kMaxIndex) return &kStepBadSpeed;
-    return nullptr;
-}
-
-double& positionOfAddress(StageCtrl& c, std::uint8_t a)
-{
-    AddressRecord& r = c.records.ofAddress(a);
-    r.learned = true;  // it moved: the positions table lists it from now on
-    return r.position;
-}
-
-constexpr std::uint8_t kEndOfMove = 'k';  // 'k', or 'm' from the aperture
-
-}  // namespace
-
-int Engine::groupN() const
-{
-    return groupSize(c_.progState.runMode);
-}
-
-void Engine::clearAxes()
-{
-    group_.clear();
-    c_.progState.syncGroupWritten.fill(0);
-}
-
-// ---- Run
+// ---- Start
 
 bool Engine::checkProgram()
 {
@@ -173,191 +126,7 @@ void Engine::run(std::size_t keep)
     sendADir();
 }
 
-// ---- Senders
-
-const ProgramStep* Engine::stepToSend()
-{
-    const std::size_t i = c_.progState.currentStep;
-    if (i >= totalSteps()) return nullptr;
-    const ProgramStep& s = runStep(i);
-    // Only a program changed during the run gets here; the run start checks the rest.
-    if (const Text* bad = stepFault(s)) {
-        finish(RunEnd::Aborted, fill(*bad, stepNumber(i)));
-        return nullptr;
-    }
-    return &s;
-}
-
-Engine::Engine(StageCtrl& c) : c_(c), reply_(c.clock, ReplyTimerId) {}
-
-bool Engine::awaited(std::uint8_t letter)
-{
-    return running_ && reply_.take(letter, c_.link.replyFrom);
-}
-
-void Engine::onReplyDeadline()
-{
-    if (!running_ || !reply_.waiting()) return reply_.stop();
-    const std::uint8_t a = reply_.from();
-    rememberAwaitedMove(0);
-    finish(RunEnd::Aborted, text(TxtControllerPrefix) + addressName(a) + text(TxtTimeout));
-}
-
-void Engine::sendTraced(const Payload& p, const char* note)
-{
-    c_.send(p);
-    reply_.expect(p[2], p[1]);
-    if (note) {
-        c_.log.traceText(note);
-    } else {
-        const Frame f = buildFrame(p);
-        c_.log.traceFrame(f.data(), f.size());
-    }
-}
-
-void Engine::sendADir()
-{
-    const ProgramStep* s = stepToSend();
-    if (!s) return;
-    const bool later = c_.progState.currentStep > 0;
-    const SentSetting& held = sent_[s->address];
-    c_.link.currentAddress = s->address;
-    if (later && held.valid && held.direction == s->direction) return sendASpeed();
-    sendTraced(setDirection(s->address, s->direction), later ? kTraceSendADir : nullptr);
-}
-
-void Engine::sendASpeed()
-{
-    const ProgramStep* s = stepToSend();
-    if (!s) return;
-    const bool later = c_.progState.currentStep > 0;
-    const SentSetting& held = sent_[s->address];
-    if (later) {
-        c_.link.currentAddress = s->address;
-        if (held.valid && held.speedIndex == s->speedIndex) return sendAPulse();
-    }
-    sendTraced(setSpeed(s->address, s->speedIndex), later ? kTraceSendASpeed : nullptr);
-}
-
-void Engine::sendAPulse()
-{
-    const ProgramStep* s = stepToSend();
-    if (!s) return;
-    const SentSetting& held = sent_[s->address];
-    if (c_.progState.currentStep > 0) {
-        c_.link.currentAddress = s->address;
-        if (held.valid && held.pulseBytes == s->pulseBytes) return afterPulses();
-    }
-    sendTraced(setPulses(s->address, s->pulseBytes), nullptr);
-}
-
-void Engine::afterPulses()
-{
-    if (c_.progState.runMode == RunMode::Sequential)
-        sendGo();
-    else
-        sendGoFlag();
-}
-
-void Engine::sendGo()
-{
-    std::uint8_t a = 0;  // synchronized: every armed controller at once
-    if (c_.progState.runMode == RunMode::Sequential) {
-        const ProgramStep* s = stepToSend();
-        if (!s) return;
-        a = s->address;
-    }
-    const Payload p = go(a);
-    const Frame f = buildFrame(p);
-    c_.log.traceFrame(f.data(), f.size());
-    c_.send(p);
-    if (a == 0) return reply_.stop();  // the group's watch takes over
-    const ProgramStep& s = runStep(c_.progState.currentStep);
-    reply_.expect(kEndOfMove, a, moveTimeUs(s.pulseValue(), s.speedIndex));
-}
-
-void Engine::sendGoFlag()
-{
-    const ProgramStep* s = stepToSend();
-    if (!s) return;
-    sendTraced(goFlag(s->address), kTraceSendGoFlag);
-}
-
-// ---- Replies. A reply that comes while no run is in progress is only logged:
-// a controller moved by its own keys, or a late answer after a time-out, must
-// not set a stored program going.
-
-void Engine::onDirectionAck()
-{
-    const std::uint8_t a = c_.link.currentAddress;
-    if (!awaited(LetterDirection) || !validAddress(a)) return;
-    const ProgramStep* s = stepToSend();
-    if (!s) return;
-    sent_[a].direction = s->direction;
-    sendASpeed();
-}
-
-void Engine::onSpeedAck()
-{
-    const std::uint8_t a = c_.link.currentAddress;
-    if (!awaited(LetterSpeed) || !validAddress(a)) return;
-    const ProgramStep* s = stepToSend();
-    if (!s) return;
-    sent_[a].speedIndex = s->speedIndex;
-    sendAPulse();
-}
-
-void Engine::onPulsesAck()
-{
-    const std::uint8_t a = c_.link.currentAddress;
-    if (!awaited(LetterPulses) || !validAddress(a)) return;
-    const ProgramStep* s = stepToSend();
-    if (!s) return;
-    sent_[a].pulseBytes = s->pulseBytes;
-    sent_[a].valid = true;
-    afterPulses();
-}
-
-void Engine::onStartAck()
-{
-    if (c_.progState.runMode == RunMode::Sequential || !awaited(LetterGo)) return;
-    const ProgramStep* s = stepToSend();
-    if (!s) return;
-    const int n = groupN();
-    const int a = c_.link.currentAddress;
-    if (a < 1 || a > n) return stopBrokenGroup();
-
-    GroupMember& m = group_[a];
-    m.armed = true;
-    m.travel = s->signedTravel;
-    m.seconds = signedPulses(sent_[a].pulseBytes) / SpeedTable::rate(s->speedIndex);
-
-    if (group_.armedCount(n) != n) {
-        // The next member must belong to the same group.
-        const std::size_t next = c_.progState.currentStep + 1;
-        if (next % static_cast<std::size_t>(n) == 0 || next >= totalSteps())
-            return stopBrokenGroup();
-        c_.progState.currentStep = next;
-        return sendADir();
-    }
-    c_.pause(10, [this] {
-        if (running_) launchGroup();
-    });
-}
-
-void Engine::launchGroup()
-{
-    const std::int32_t longest = group_.launch(groupN());
-    std::int64_t t = 3 * static_cast<std::int64_t>(longest);
-    if (t < 5) t = 5;
-    const std::int64_t ms = t * (c_.progState.runMode == RunMode::Sync2 ? 1000 : 2000);
-    // A move of days still gets a time-out that fits the tick count's range.
-    syncTimeoutMs_ = static_cast<std::uint32_t>(
-        std::min<std::int64_t>(ms, std::numeric_limits<std::uint32_t>::max()));
-    syncGoTick_ = c_.clock.tickCount();
-    syncWatch_ = true;
-    sendGo();
-}
+// ---- Steps and Stop
 
 void Engine::onEndOfMove()
 {
@@ -371,18 +140,7 @@ void Engine::onEndOfMove()
         }
         return;
     }
-    if (c_.progState.runMode != RunMode::Sequential) {
-        const int r = c_.link.replyFrom;
-        // Only a member the broadcast started, once.
-        if (r < 1 || r > groupN() || !group_[r].moving) return;
-        group_[r].moving = false;
-        group_[r].done = true;
-        positionOfAddress(c_, static_cast<std::uint8_t>(r)) += group_[r].travel;
-        // The group is over with its last member's reply; waiting for the
-        // watch's next tick would only add up to 100 ms to every group.
-        if (syncWatch_) endGroupIfDone();
-        return;
-    }
+    if (c_.progState.runMode != RunMode::Sequential) return onMemberEnd();
     if (!awaited(kEndOfMove)) return;
     const ProgramStep* s = stepToSend();
     if (!s) return;
@@ -408,66 +166,12 @@ void Engine::finishSequentialStep()
     if (!more) finish(RunEnd::CompletedSequential);
 }
 
-// ---- The run timer watches a synchronized move.
-
-void Engine::onRunTimer()
+void Engine::onReplyDeadline()
 {
-    if (!syncWatch_) return;
-    const std::uint32_t elapsed = c_.clock.tickCount() - syncGoTick_;
-    if (elapsed >= syncTimeoutMs_) return timeOut();
-    endGroupIfDone();
-}
-
-void Engine::endGroupIfDone()
-{
-    const int n = groupN();
-    if (!group_.allDone(n)) return;
-    for (int k = 1; k <= n; ++k) group_[k].done = false;
-    syncWatch_ = false;
-    ++c_.progState.currentStep;
-    progress_.stepsDone(c_.progState.currentStep, c_.clock.tickCount());
-    c_.panel.doneCount = static_cast<std::int32_t>(c_.progState.currentStep);
-    if (c_.progState.currentStep < totalSteps() && !stopping_ &&
-        c_.progState.runMode != RunMode::Sync2) {
-        // The next group's first frame goes before the counter is drawn.
-        sendADir();
-        c_.panel.setText(DoneEdit, std::to_string(c_.panel.doneCount));
-        return;
-    }
-    c_.panel.setText(DoneEdit, std::to_string(c_.panel.doneCount));
-    if (c_.progState.currentStep >= totalSteps()) return finish(RunEnd::CompletedSynchronized);
-    if (stopping_) return finish(RunEnd::Stopped, {}, c_.progState.currentStep);
-    c_.pause(10, [this] {
-        if (running_) sendADir();
-    });
-}
-
-void Engine::timeOut()
-{
-    std::string msg = text(TxtControllerPrefix);
-    if (c_.progState.runMode == RunMode::Sequential) {
-        msg += text(TxtTimeout);
-    } else {
-        for (int k = 1; k <= groupN(); ++k) {
-            if (group_[k].done) continue;
-            msg += "@" + std::to_string(k) + text(TxtTimeout);
-            rememberUnfinished(static_cast<std::uint8_t>(k), group_[k].travel);
-        }
-    }
-    finish(RunEnd::Aborted, msg);
-}
-
-void Engine::rememberUnfinished(std::uint8_t address, double travel)
-{
-    if (!validAddress(address)) return;
-    lateMove_[address] = true;
-    lateTravel_[address] = travel;
-}
-
-void Engine::stopBrokenGroup()
-{
-    finish(RunEnd::Aborted,
-           fill(kSyncGroupBroken, stepNumber(c_.progState.currentStep), std::to_string(groupN())));
+    if (!running_ || !reply_.waiting()) return reply_.stop();
+    const std::uint8_t a = reply_.from();
+    rememberAwaitedMove(0);
+    finish(RunEnd::Aborted, text(TxtControllerPrefix) + addressName(a) + text(TxtTimeout));
 }
 
 void Engine::stop()
@@ -479,7 +183,8 @@ void Engine::stop()
     if (!sync) {
         // Only a start on the line is let finish; a delay (its step is done)
         // or a half-sent chain ends here.
-        if (reply_.letter() != kEndOfMove) finish(RunEnd::Stopped, {}, reply_.waiting() ? at : at + 1);
+        if (reply_.letter() != kEndOfMove)
+            finish(RunEnd::Stopped, {}, reply_.waiting() ? at : at + 1);
         return;
     }
     if (syncWatch_) return;  // the group moves: it ends or times out first
@@ -607,6 +312,13 @@ PanelEvent Engine::earlyEnd() const
     return c_.program.empty() ? PanelEvent::RunEnded : PanelEvent::RunAborted;
 }
 
+void Engine::rememberUnfinished(std::uint8_t address, double travel)
+{
+    if (!validAddress(address)) return;
+    lateMove_[address] = true;
+    lateTravel_[address] = travel;
+}
+
 void Engine::rememberAwaitedMove(std::uint8_t except)
 {
     if (reply_.letter() == kEndOfMove && reply_.from() != except &&
@@ -627,10 +339,7 @@ void Engine::onRestart(std::uint8_t address)
         // Another controller's move on the line goes on: its end, when it
         // comes, still moves its position.
         rememberAwaitedMove(address);
-        if (syncWatch_)
-            for (int k = 1; k <= groupN(); ++k)
-                if (group_[k].moving && k != address)
-                    rememberUnfinished(static_cast<std::uint8_t>(k), group_[k].travel);
+        if (syncWatch_) rememberMovingMembers(address);
     }
     finish(RunEnd::Restarted);
     // A controller that restarted no longer holds what it was sent.
@@ -642,11 +351,6 @@ void Engine::onLinkClosed()
     finish(RunEnd::LinkClosed);
     // Whatever is on the line after the next connect may not hold these.
     for (auto& s : sent_) s.valid = false;
-}
-
-void Engine::forgetSent(std::uint8_t address)
-{
-    if (validAddress(address)) sent_[address].valid = false;
 }
 
 }  // namespace kvt

@@ -108,7 +108,7 @@ private:
     // the buttons follow it. True when a jog's or stage reset's steps went.
     bool leaveEarly();
     void leaveRun(PanelEvent buttons);
-    // A stopped run leaves the program as it was, run once.
+    // The program is run once again, as it was before the run.
     void forgetCycles();
     // A run that ends early takes a jog's or stage reset's own steps with it.
     bool dropManualSteps();
@@ -128,12 +128,18 @@ private:
     void sendGoFlag();
     void afterPulses();
     void sendTraced(const Payload& p, const char* note);
+    // The direction, speed or pulses acknowledgement of the chain.
+    void onSettingAck(std::uint8_t letter);
     // True (and the wait is over) when the reply being handled is the one
     // the run waits for.
     bool awaited(std::uint8_t letter);
 
     // ---- Synchronized groups (engine_sync.cpp)
     void launchGroup();
+    // A member's end of move.
+    void onMemberEnd();
+    // Members whose moves go on after the run ended, but `except`'s.
+    void rememberMovingMembers(std::uint8_t except);
     void timeOut();
     // Every member of the moving group reported its end: the next group goes.
     void endGroupIfDone();

@@ -1,0 +1,147 @@
+// The chain of a step: direction, speed and pulses, each sent only when its
+// controller does not hold it already, then the start; and what each
+// controller holds as far as the engine knows.
+#include "panel/engine.h"
+
+#include <cstdint>
+
+#include "panel/engine_detail.h"
+#include "panel/stage_ctrl.h"
+
+namespace kvt {
+
+using namespace engine_detail;
+
+const ProgramStep* Engine::stepToSend()
+{
+    const std::size_t i = c_.progState.currentStep;
+    if (i >= totalSteps()) return nullptr;
+    const ProgramStep& s = runStep(i);
+    // Only a program changed during the run gets here; the run start checks the rest.
+    if (const Text* bad = stepFault(s)) {
+        finish(RunEnd::Aborted, fill(*bad, stepNumber(i)));
+        return nullptr;
+    }
+    return &s;
+}
+
+bool Engine::awaited(std::uint8_t letter)
+{
+    return running_ && reply_.take(letter, c_.link.replyFrom);
+}
+
+void Engine::sendTraced(const Payload& p, const char* note)
+{
+    c_.send(p);
+    reply_.expect(p[2], p[1]);
+    if (note) {
+        c_.log.traceText(note);
+    } else {
+        const Frame f = buildFrame(p);
+        c_.log.traceFrame(f.data(), f.size());
+    }
+}
+
+void Engine::sendADir()
+{
+    const ProgramStep* s = stepToSend();
+    if (!s) return;
+    const bool later = c_.progState.currentStep > 0;
+    const SentSetting& held = sent_[s->address];
+    c_.link.currentAddress = s->address;
+    if (later && held.valid && held.direction == s->direction) return sendASpeed();
+    sendTraced(setDirection(s->address, s->direction), later ? kTraceSendADir : nullptr);
+}
+
+void Engine::sendASpeed()
+{
+    const ProgramStep* s = stepToSend();
+    if (!s) return;
+    const bool later = c_.progState.currentStep > 0;
+    const SentSetting& held = sent_[s->address];
+    if (later) {
+        c_.link.currentAddress = s->address;
+        if (held.valid && held.speedIndex == s->speedIndex) return sendAPulse();
+    }
+    sendTraced(setSpeed(s->address, s->speedIndex), later ? kTraceSendASpeed : nullptr);
+}
+
+void Engine::sendAPulse()
+{
+    const ProgramStep* s = stepToSend();
+    if (!s) return;
+    const SentSetting& held = sent_[s->address];
+    if (c_.progState.currentStep > 0) {
+        c_.link.currentAddress = s->address;
+        if (held.valid && held.pulseBytes == s->pulseBytes) return afterPulses();
+    }
+    sendTraced(setPulses(s->address, s->pulseBytes), nullptr);
+}
+
+void Engine::afterPulses()
+{
+    if (c_.progState.runMode == RunMode::Sequential)
+        sendGo();
+    else
+        sendGoFlag();
+}
+
+void Engine::sendGo()
+{
+    std::uint8_t a = 0;  // synchronized: every armed controller at once
+    if (c_.progState.runMode == RunMode::Sequential) {
+        const ProgramStep* s = stepToSend();
+        if (!s) return;
+        a = s->address;
+    }
+    const Payload p = go(a);
+    const Frame f = buildFrame(p);
+    c_.log.traceFrame(f.data(), f.size());
+    c_.send(p);
+    if (a == 0) return reply_.stop();  // the group's watch takes over
+    const ProgramStep& s = runStep(c_.progState.currentStep);
+    reply_.expect(kEndOfMove, a, moveTimeUs(s.pulseValue(), s.speedIndex));
+}
+
+void Engine::sendGoFlag()
+{
+    const ProgramStep* s = stepToSend();
+    if (!s) return;
+    sendTraced(goFlag(s->address), kTraceSendGoFlag);
+}
+
+// ---- Replies. A reply that comes while no run is in progress is only logged:
+// a controller moved by its own keys, or a late answer after a time-out, must
+// not set a stored program going.
+
+void Engine::onDirectionAck() { onSettingAck(LetterDirection); }
+void Engine::onSpeedAck() { onSettingAck(LetterSpeed); }
+void Engine::onPulsesAck() { onSettingAck(LetterPulses); }
+
+void Engine::onSettingAck(std::uint8_t letter)
+{
+    const std::uint8_t a = c_.link.currentAddress;
+    if (!awaited(letter) || !validAddress(a)) return;
+    const ProgramStep* s = stepToSend();
+    if (!s) return;
+    SentSetting& held = sent_[a];
+    if (letter == LetterDirection) {
+        held.direction = s->direction;
+        return sendASpeed();
+    }
+    if (letter == LetterSpeed) {
+        held.speedIndex = s->speedIndex;
+        return sendAPulse();
+    }
+    // Valid only once direction, speed and pulses are all known.
+    held.pulseBytes = s->pulseBytes;
+    held.valid = true;
+    afterPulses();
+}
+
+void Engine::forgetSent(std::uint8_t address)
+{
+    if (validAddress(address)) sent_[address].valid = false;
+}
+
+}  // namespace kvt

@@ -1,0 +1,42 @@
+#pragma once
+// What the engine's files share about steps, addresses and positions.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "base/texts.h"
+#include "base/timing.h"
+#include "panel/stage_ctrl.h"
+#include "program/motion_program.h"
+
+namespace kvt::engine_detail {
+
+inline bool validAddress(int a)
+{
+    return a >= 1 && a <= 15;
+}
+
+inline std::string stepNumber(std::size_t i)
+{
+    return std::to_string(i + 1);
+}
+
+// What makes a step impossible to send, or null for a sound step.
+inline const Text* stepFault(const ProgramStep& s)
+{
+    if (!validAddress(s.address)) return &kStepBadAddress;
+    if (s.direction > 1) return &kStepBadDirection;
+    if (s.speedIndex < 1 || s.speedIndex > SpeedTable::kMaxIndex) return &kStepBadSpeed;
+    return nullptr;
+}
+
+inline double& positionOfAddress(StageCtrl& c, std::uint8_t a)
+{
+    AddressRecord& r = c.records.ofAddress(a);
+    r.learned = true;  // it moved: the positions table lists it from now on
+    return r.position;
+}
+
+constexpr std::uint8_t kEndOfMove = 'k';  // 'k', or 'm' from the aperture
+
+}  // namespace kvt::engine_detail

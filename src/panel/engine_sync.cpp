@@ -1,0 +1,156 @@
+// Synchronized groups: each member is armed with its start flag, the group
+// starts with one broadcast, and the run timer watches it until every member
+// reported its end or the group timed out.
+#include "panel/engine.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "panel/engine_detail.h"
+#include "panel/stage_ctrl.h"
+
+namespace kvt {
+
+using namespace engine_detail;
+
+namespace {
+
+std::int32_t signedPulses(const std::array<std::uint8_t, 4>& b)
+{
+    const std::uint32_t v =
+        b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+    return static_cast<std::int32_t>(v);
+}
+
+}  // namespace
+
+int Engine::groupN() const
+{
+    return groupSize(c_.progState.runMode);
+}
+
+void Engine::clearAxes()
+{
+    group_.clear();
+    c_.progState.syncGroupWritten.fill(0);
+}
+
+void Engine::onStartAck()
+{
+    if (c_.progState.runMode == RunMode::Sequential || !awaited(LetterGo)) return;
+    const ProgramStep* s = stepToSend();
+    if (!s) return;
+    const int n = groupN();
+    const int a = c_.link.currentAddress;
+    if (a < 1 || a > n) return stopBrokenGroup();
+
+    GroupMember& m = group_[a];
+    m.armed = true;
+    m.travel = s->signedTravel;
+    m.seconds = signedPulses(sent_[a].pulseBytes) / SpeedTable::rate(s->speedIndex);
+
+    if (group_.armedCount(n) != n) {
+        // The next member must belong to the same group.
+        const std::size_t next = c_.progState.currentStep + 1;
+        if (next % static_cast<std::size_t>(n) == 0 || next >= totalSteps())
+            return stopBrokenGroup();
+        c_.progState.currentStep = next;
+        return sendADir();
+    }
+    c_.pause(10, [this] {
+        if (running_) launchGroup();
+    });
+}
+
+void Engine::launchGroup()
+{
+    const std::int32_t longest = group_.launch(groupN());
+    std::int64_t t = 3 * static_cast<std::int64_t>(longest);
+    if (t < 5) t = 5;
+    const std::int64_t ms = t * (c_.progState.runMode == RunMode::Sync2 ? 1000 : 2000);
+    // A move of days still gets a time-out that fits the tick count's range.
+    syncTimeoutMs_ = static_cast<std::uint32_t>(
+        std::min<std::int64_t>(ms, std::numeric_limits<std::uint32_t>::max()));
+    syncGoTick_ = c_.clock.tickCount();
+    syncWatch_ = true;
+    sendGo();
+}
+
+void Engine::onMemberEnd()
+{
+    const int r = c_.link.replyFrom;
+    // Only a member the broadcast started, once.
+    if (r < 1 || r > groupN() || !group_[r].moving) return;
+    group_[r].moving = false;
+    group_[r].done = true;
+    positionOfAddress(c_, static_cast<std::uint8_t>(r)) += group_[r].travel;
+    // The group is over with its last member's reply; waiting for the
+    // watch's next tick would only add up to 100 ms to every group.
+    if (syncWatch_) endGroupIfDone();
+}
+
+void Engine::rememberMovingMembers(std::uint8_t except)
+{
+    for (int k = 1; k <= groupN(); ++k)
+        if (group_[k].moving && k != except)
+            rememberUnfinished(static_cast<std::uint8_t>(k), group_[k].travel);
+}
+
+// ---- The run timer watches a synchronized move.
+
+void Engine::onRunTimer()
+{
+    if (!syncWatch_) return;
+    const std::uint32_t elapsed = c_.clock.tickCount() - syncGoTick_;
+    if (elapsed >= syncTimeoutMs_) return timeOut();
+    endGroupIfDone();
+}
+
+void Engine::endGroupIfDone()
+{
+    const int n = groupN();
+    if (!group_.allDone(n)) return;
+    for (int k = 1; k <= n; ++k) group_[k].done = false;
+    syncWatch_ = false;
+    ++c_.progState.currentStep;
+    progress_.stepsDone(c_.progState.currentStep, c_.clock.tickCount());
+    c_.panel.doneCount = static_cast<std::int32_t>(c_.progState.currentStep);
+    if (c_.progState.currentStep < totalSteps() && !stopping_ &&
+        c_.progState.runMode != RunMode::Sync2) {
+        // The next group's first frame goes before the counter is drawn.
+        sendADir();
+        c_.panel.setText(DoneEdit, std::to_string(c_.panel.doneCount));
+        return;
+    }
+    c_.panel.setText(DoneEdit, std::to_string(c_.panel.doneCount));
+    if (c_.progState.currentStep >= totalSteps()) return finish(RunEnd::CompletedSynchronized);
+    if (stopping_) return finish(RunEnd::Stopped, {}, c_.progState.currentStep);
+    c_.pause(10, [this] {
+        if (running_) sendADir();
+    });
+}
+
+void Engine::timeOut()
+{
+    std::string msg = text(TxtControllerPrefix);
+    if (c_.progState.runMode == RunMode::Sequential) {
+        msg += text(TxtTimeout);
+    } else {
+        for (int k = 1; k <= groupN(); ++k) {
+            if (group_[k].done) continue;
+            msg += "@" + std::to_string(k) + text(TxtTimeout);
+            rememberUnfinished(static_cast<std::uint8_t>(k), group_[k].travel);
+        }
+    }
+    finish(RunEnd::Aborted, msg);
+}
+
+void Engine::stopBrokenGroup()
+{
+    finish(RunEnd::Aborted,
+           fill(kSyncGroupBroken, stepNumber(c_.progState.currentStep), std::to_string(groupN())));
+}
+
+}  // namespace kvt
