@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "panel/engine_detail.h"
 #include "panel/enabling.h"
+#include "panel/engine_detail.h"
 #include "panel/stage_ctrl.h"
 
 namespace kvt {
@@ -76,8 +76,7 @@ std::size_t Engine::totalSteps() const
 bool Engine::moving(std::uint8_t address) const
 {
     if (!running_ || !validAddress(address)) return false;
-    if (c_.progState.runMode == RunMode::Sequential)
-        return reply_.awaits(kEndOfMove, address);
+    if (c_.progState.runMode == RunMode::Sequential) return reply_.awaits(kEndOfMove, address);
     return syncWatch_ && address <= groupN() && group_[address].moving;
 }
 
@@ -210,8 +209,8 @@ void Engine::finish(RunEnd how, const std::string& why, std::size_t done)
         c_.message(text(sync ? TxtSyncRunDone : TxtRunDone));
         c_.emptyProgram();
         c_.panel.programName.clear();
-        // Only a synchronized run started the watch; it stops behind the box,
-        // as it always did.
+        // Only a synchronized run started the watch, and it runs on behind
+        // the box: each of its ticks copies the position.
         if (sync) c_.clock.stopTimer(RunTimerId);
         leaveRun(PanelEvent::RunEnded);
         c_.panel.doneCount = 0;

@@ -92,16 +92,17 @@ private:
     bool takeCycles();
     void finishSequentialStep();
 
-    // How a run ends. Every end stops the reply deadline and the group watch
-    // at once; what follows is each end's own, in the order it always had.
+    // How a run ends. Every end stops the reply deadline and the group watch;
+    // the rest is each end's own, and its order around the box matters: a box
+    // lets replies and ticks through while it is open.
     enum class RunEnd {
         CompletedSequential,    // every step done: the program goes
         CompletedSynchronized,  // likewise, with the log scrolled to its end
-        Aborted,     // `why` is the box; the program stays and can be run again
-        Stopped,     // by the operator after `done` steps; the log and a box say so
-        Abandoned,   // a frame could not be written: the program is what it was
-        Restarted,   // a controller restarted: the dispatch shows the box
-        LinkClosed,  // the port was closed
+        Aborted,                // `why` is the box; the program stays and can be run again
+        Stopped,                // by the operator after `done` steps; the log and a box say so
+        Abandoned,              // a frame could not be written: the program is what it was
+        Restarted,              // a controller restarted: the dispatch shows the box
+        LinkClosed,             // the port was closed
     };
     void finish(RunEnd how, const std::string& why = {}, std::size_t done = 0);
     // An aborted or stopped run leaves the program as it was, run once, and

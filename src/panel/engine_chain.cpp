@@ -1,5 +1,5 @@
-// The chain of a step: direction, speed and pulses, each sent only when its
-// controller does not hold it already, then the start; and what each
+// The chain of a step: direction, speed and pulses (after the first step only
+// what its controller does not hold already), then the start; and what each
 // controller holds as far as the engine knows.
 #include "panel/engine.h"
 
@@ -114,9 +114,20 @@ void Engine::sendGoFlag()
 // a controller moved by its own keys, or a late answer after a time-out, must
 // not set a stored program going.
 
-void Engine::onDirectionAck() { onSettingAck(LetterDirection); }
-void Engine::onSpeedAck() { onSettingAck(LetterSpeed); }
-void Engine::onPulsesAck() { onSettingAck(LetterPulses); }
+void Engine::onDirectionAck()
+{
+    onSettingAck(LetterDirection);
+}
+
+void Engine::onSpeedAck()
+{
+    onSettingAck(LetterSpeed);
+}
+
+void Engine::onPulsesAck()
+{
+    onSettingAck(LetterPulses);
+}
 
 void Engine::onSettingAck(std::uint8_t letter)
 {

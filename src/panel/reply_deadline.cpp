@@ -13,8 +13,8 @@ void ReplyDeadline::expect(std::uint8_t letter, std::uint8_t from, std::int64_t 
     from_ = from;
     const std::int64_t ms = replyDeadlineMs(moveUs);
     // A move of days still gets a deadline the timer can hold.
-    clock_.startTimer(timerId_,
-                      static_cast<int>(std::min<std::int64_t>(ms, std::numeric_limits<int>::max())));
+    clock_.startTimer(
+        timerId_, static_cast<int>(std::min<std::int64_t>(ms, std::numeric_limits<int>::max())));
 }
 
 bool ReplyDeadline::take(std::uint8_t letter, std::uint8_t from)

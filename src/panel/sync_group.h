@@ -6,10 +6,10 @@
 namespace kvt {
 
 struct GroupMember {
-    bool armed = false;   // its start flag was acknowledged
-    bool done = false;    // it reported its end since the broadcast
-    bool moving = false;  // started by the broadcast, end not yet seen
-    double travel = 0;    // what its move adds to its position
+    bool armed = false;        // its start flag was acknowledged
+    bool done = false;         // it reported its end since the broadcast
+    bool moving = false;       // started by the broadcast, end not yet seen
+    double travel = 0;         // what its move adds to its position
     std::int32_t seconds = 0;  // how long its move takes, whole seconds
 };
 
