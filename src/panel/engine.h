@@ -8,7 +8,7 @@
 
 #include "link/frame.h"
 #include "panel/enabling.h"
-#include "panel/reply_deadline.h"
+#include "base/reply_deadline.h"
 #include "panel/run_progress.h"
 #include "panel/sync_group.h"
 

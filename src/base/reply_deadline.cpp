@@ -1,4 +1,4 @@
-#include "panel/reply_deadline.h"
+#include "base/reply_deadline.h"
 
 #include <algorithm>
 #include <limits>
