@@ -152,7 +152,11 @@ void Engine::onSettingAck(std::uint8_t letter)
 
 void Engine::forgetSent(std::uint8_t address)
 {
-    if (validAddress(address)) sent_[address].valid = false;
+    if (!validAddress(address)) return;
+    sent_[address].valid = false;
+    // A move it was still making is lost with what it held: a later end of
+    // move is of a move of its own.
+    lateMove_[address] = false;
 }
 
 }  // namespace kvt

@@ -125,8 +125,10 @@ void Engine::endGroupIfDone()
         return;
     }
     c_.panel.setText(DoneEdit, std::to_string(c_.panel.doneCount));
-    if (c_.progState.currentStep >= totalSteps()) return finish(RunEnd::CompletedSynchronized);
+    // Stopped during its last group, a run ends stopped as a sequential one
+    // does: the program stays.
     if (stopping_) return finish(RunEnd::Stopped, {}, c_.progState.currentStep);
+    if (c_.progState.currentStep >= totalSteps()) return finish(RunEnd::CompletedSynchronized);
     c_.pause(10, [this] {
         if (running_) sendADir();
     });

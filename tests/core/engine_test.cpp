@@ -552,6 +552,29 @@ TEST_P(LateManualEnd, StillMovesThePosition)
     EXPECT_EQ(frames().size(), 4u);  // and nothing is sent for it
 }
 
+// A controller that restarted lost the move its run gave up on: an end of
+// move it reports later is of a move of its own (its keys).
+TEST_F(RunFixture, ARestartForgetsAMoveItsRunGaveUpOn)
+{
+    rig.ctrl.records.ofAddress(1).deviceAddressCode = 0;
+    rig.ctrl.records.ofAddress(1).position = 3;
+    rig.view.select(AddressList, 0);
+    rig.ctrl.panel.addressIndex = 0;
+    rig.ctrl.panel.selectedAddress = 1;
+    rig.type(TravelEdit, "10");
+    rig.bus.setTimeScale(0);
+    rig.bus.silence(1, "k");
+    rig.press(JogButton);
+    rig.advance(20000);
+    ASSERT_EQ(rig.view.messages, Lines{"控制器@1超时！"});
+    rig.bus.speak(1);
+    rig.bus.powerCycle(1);
+    rig.advance(100);
+    ASSERT_EQ(rig.view.lastMessage(), "控制器重启!");
+    rig.receive(replyOf(1, 'k', 'o'));
+    EXPECT_DOUBLE_EQ(rig.ctrl.records.ofAddress(1).position, 3.0);
+}
+
 INSTANTIATE_TEST_SUITE_P(RunFixture, LateManualEnd, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Jog" : "StageReset"; });
 
@@ -951,7 +974,8 @@ std::vector<StopCase> stopCases()
                                    {"SequentialPulsesAwaited", RunMode::Sequential, 3, 3, 0},
                                    {"SequentialMoving", RunMode::Sequential, 4, 4, 1},
                                    {"SequentialSecondStepPulsesAwaited", RunMode::Sequential, 7, 7, 1},
-                                   {"SequentialSecondStepMoving", RunMode::Sequential, 8, 8, 2}};
+                                   {"SequentialSecondStepMoving", RunMode::Sequential, 8, 8, 2},
+                                   {"SequentialLastMove", RunMode::Sequential, 10, 10, 3}};
     for (RunMode m : {RunMode::Sync2, RunMode::Sync3, RunMode::Sync4}) {
         const auto n = static_cast<std::size_t>(groupSize(m));
         const std::string name = "Sync" + std::to_string(n);
@@ -962,6 +986,9 @@ std::vector<StopCase> stopCases()
         cases.push_back({name + "SecondMemberDirectionAwaited", m, 5, group, n});
         cases.push_back({name + "LastArmingOnTheLine", m, 4 * n, group, n});
         cases.push_back({name + "GroupMoving", m, group, group, n});
+        // The second group holds only new pulse counts: P and GoFlag each, then the start.
+        const std::size_t both = group + 2 * n + 1;
+        cases.push_back({name + "LastGroupMoving", m, both, both, 2 * n});
     }
     return cases;
 }
