@@ -87,6 +87,16 @@ struct RunFixture : ::testing::Test {
         rig.type(DelayEdit, std::to_string(delay));
         ASSERT_TRUE(rig.ctrl.addStep.add()) << rig.view.lastMessage();
     }
+    // @1 selected, its settings known, at `position`; a travel of 10.
+    void selectKnownFirst(double position = 0)
+    {
+        rig.ctrl.records.ofAddress(1).deviceAddressCode = 0;
+        rig.ctrl.records.ofAddress(1).position = position;
+        rig.view.select(AddressList, 0);
+        rig.ctrl.panel.addressIndex = 0;
+        rig.ctrl.panel.selectedAddress = 1;
+        rig.type(TravelEdit, "10");
+    }
     // A step as a hand-edited file could hold it.
     void put(int address, int direction, int speed, std::uint32_t pulses, int delay = 0,
              double travel = 0)
@@ -530,12 +540,7 @@ struct LateManualEnd : RunFixture, ::testing::WithParamInterface<bool> {};
 TEST_P(LateManualEnd, StillMovesThePosition)
 {
     const bool jog = GetParam();
-    rig.ctrl.records.ofAddress(1).deviceAddressCode = 0;  // @1's settings are known
-    rig.ctrl.records.ofAddress(1).position = 3;
-    rig.view.select(AddressList, 0);
-    rig.ctrl.panel.addressIndex = 0;
-    rig.ctrl.panel.selectedAddress = 1;
-    rig.type(TravelEdit, "10");
+    selectKnownFirst(3);
     rig.bus.setTimeScale(0);
     rig.bus.silence(1, "k");
     ASSERT_TRUE(rig.ctrl.panel.readPanel());  // a stage reset takes the resolution last read
@@ -556,12 +561,7 @@ TEST_P(LateManualEnd, StillMovesThePosition)
 // move it reports later is of a move of its own (its keys).
 TEST_F(RunFixture, ARestartForgetsAMoveItsRunGaveUpOn)
 {
-    rig.ctrl.records.ofAddress(1).deviceAddressCode = 0;
-    rig.ctrl.records.ofAddress(1).position = 3;
-    rig.view.select(AddressList, 0);
-    rig.ctrl.panel.addressIndex = 0;
-    rig.ctrl.panel.selectedAddress = 1;
-    rig.type(TravelEdit, "10");
+    selectKnownFirst(3);
     rig.bus.setTimeScale(0);
     rig.bus.silence(1, "k");
     rig.press(JogButton);
@@ -1145,10 +1145,7 @@ TEST_F(RunFixture, IdleRestartOfAnotherControllerForgetsItsSettings)
 
 TEST_F(RunFixture, StageResetWithAutoSequenceWaitsNoDelay)
 {
-    rig.ctrl.records.ofAddress(1).deviceAddressCode = 0;
-    rig.view.select(AddressList, 0);
-    rig.ctrl.panel.addressIndex = 0;
-    rig.ctrl.panel.selectedAddress = 1;
+    selectKnownFirst();
     ASSERT_TRUE(rig.ctrl.panel.readPanel());
     rig.ctrl.progState.autoSequence = 1;
     rig.ctrl.panel.delay = 500;
