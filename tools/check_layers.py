@@ -1,0 +1,46 @@
+#!/usr/bin/env python3
+"""Fails when a file of a lower folder of src/ includes one of a higher folder.
+
+The order, bottom up: platform and base; link; stage; program; panel; then
+the shells (app, plot, cli) and the simulator, which may include the core but
+never each other's insides. An arrow only points down.
+"""
+import re
+import sys
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+LEVEL = {"platform": 0, "base": 0, "link": 1, "stage": 2, "program": 3, "panel": 4,
+         "plot": 6, "app": 6, "cli": 6, "sim": 5}
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z]+)/[^"]+"', re.M)
+
+
+def main() -> int:
+    bad = []
+    for path in sorted((ROOT / "src").rglob("*")):
+        if path.suffix not in (".h", ".cpp"):
+            continue
+        folder = path.relative_to(ROOT / "src").parts[0]
+        mine = LEVEL.get(folder)
+        if mine is None:
+            continue
+        text = path.read_text(encoding="utf-8", errors="replace")
+        for m in INCLUDE.finditer(text):
+            theirs = LEVEL.get(m.group(1))
+            if theirs is None or m.group(1) == folder:
+                continue
+            # The simulator is not part of the core; the shells may use it.
+            if theirs > mine or (m.group(1) == "sim" and folder not in ("app", "cli")):
+                line = text.count("\n", 0, m.start()) + 1
+                bad.append(f"{path.relative_to(ROOT)}:{line}: {folder}/ includes {m.group(0).strip()}")
+    for b in bad:
+        print(b)
+    if bad:
+        print(f"{len(bad)} include(s) run up from a lower folder into a higher one")
+        return 1
+    print("layering: every include points down")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
