@@ -8,20 +8,11 @@
 #include <string>
 
 #include "base/numbers.h"
+#include "base/panel_parameters.h"
 
 namespace kvt {
 
 class StageCtrl;
-
-// The selected address's controller parameters as the main window holds them.
-struct PanelParameters {
-    int deviceAddressCode = -1;
-    int controllerFlags = 0;
-    int microstepCode = -1;
-    int stepFactor = 0;
-    int startSpeed = 0;
-    int keySpeed = 0;
-};
 
 class Panel {
 public:

@@ -74,12 +74,7 @@ void Selections::addressSelected()
     if (!recordRead(rec)) {
         c_.paramRead.start();
     } else {
-        p.params.deviceAddressCode = rec.deviceAddressCode;
-        p.params.controllerFlags = rec.controllerFlags;
-        p.params.microstepCode = rec.microstepCode;
-        p.params.stepFactor = rec.stepFactor;
-        p.params.startSpeed = rec.startSpeed;
-        p.params.keySpeed = rec.keySpeed;
+        p.params = rec.settings();
         c_.stagePanel.showRecordRow(rec);
         p.stepResolution = validStageType(rec.stageType) ? toFloat(rec.resolution) : 0.0f;
         c_.loadDialogParameters(rec);

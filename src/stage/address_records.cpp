@@ -74,6 +74,21 @@ void saveCustom(Profile& profile, int entry, const CustomStageRecord& c)
 
 }  // namespace
 
+PanelParameters AddressRecord::settings() const
+{
+    return {deviceAddressCode, controllerFlags, microstepCode, stepFactor, startSpeed, keySpeed};
+}
+
+void AddressRecord::takeSettings(const PanelParameters& p)
+{
+    deviceAddressCode = p.deviceAddressCode;
+    controllerFlags = p.controllerFlags;
+    microstepCode = p.microstepCode;
+    stepFactor = p.stepFactor;
+    startSpeed = p.startSpeed;
+    keySpeed = p.keySpeed;
+}
+
 void resetAddressRecord(AddressRecord& r)
 {
     const double position = r.position;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 
+#include "base/panel_parameters.h"
 #include "stage/profile.h"
 #include "stage/stage_types.h"
 
@@ -37,6 +38,10 @@ struct AddressRecord {
     // Since start-up: a controller answered here or moved (not saved).
     bool learned = false;
     std::string model;  // "KVT-7310" once its settings were read
+
+    // The six controller settings, to and from the panel's form.
+    PanelParameters settings() const;
+    void takeSettings(const PanelParameters& p);
 };
 
 // Back to the reset values: the "Others" row and unread settings; the

@@ -81,12 +81,7 @@ void ParameterRead::takeSpeeds()
     params.keySpeed = replyDataByte(line, 6);
 
     AddressRecord& rec = c_.records.ofAddress(address_);
-    rec.deviceAddressCode = params.deviceAddressCode;
-    rec.controllerFlags = params.controllerFlags;
-    rec.microstepCode = params.microstepCode;
-    rec.stepFactor = params.stepFactor;
-    rec.startSpeed = params.startSpeed;
-    rec.keySpeed = params.keySpeed;
+    rec.takeSettings(params);
 
     c_.stagePanel.showRecordRow(rec);
     applyEnabling(c_, PanelEvent::ReadStep1);

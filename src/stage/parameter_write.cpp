@@ -81,12 +81,7 @@ void ParameterWrite::start()
         resetAddressRecord(c_.records[static_cast<std::size_t>(selected)]);
 
     AddressRecord& rec = c_.records[static_cast<std::size_t>(params.deviceAddressCode)];
-    rec.deviceAddressCode = params.deviceAddressCode;
-    rec.controllerFlags = params.controllerFlags;
-    rec.microstepCode = params.microstepCode;
-    rec.stepFactor = params.stepFactor;
-    rec.startSpeed = params.startSpeed;
-    rec.keySpeed = params.keySpeed;
+    rec.takeSettings(params);
     // A list with nothing chosen keeps the record's row.
     if (const int row = c_.view.selection(StageTypeList); validStageType(row)) rec.stageType = row;
 
