@@ -152,10 +152,7 @@ void Connection::linkDown()
 {
     c_.link.linkOpen = false;
     c_.panel.setText(ConnectButton, kConnectCaption);
-    applyEnabling(c_, PanelEvent::PortClosed);
-    c_.engine.onLinkClosed();
-    c_.pulse.cancel();
-    c_.scan.stop();
+    c_.owner.end(EndCause::PortLost);
     watchPorts(true);
 }
 

@@ -18,6 +18,8 @@ public:
     // Ends a scan without its result box (the port closed, or a probe could
     // not be written): timer and wait window go, nothing found is kept.
     void stop();
+    // Ends the scan at once with what it found, its box and its buttons.
+    void finishNow() { finish(); }
     bool active() const { return active_; }
     int probe() const { return scanProbe_; }
     // The longest the scan can still take: every address left, each tried

@@ -127,7 +127,7 @@ void Dispatch::handle(const Reply& r)
         // what it was sent, even while the line waits for another one, and a
         // run that may send to it again ends.
         if (isRestartNotice(r)) {
-            if (c_.engine.running()) return restartNotice(r);
+            if (c_.owner.involves(r.address())) return restartNotice(r);
             c_.engine.forgetSent(r.address());
         }
         return;
@@ -203,14 +203,7 @@ void Dispatch::endOfMove(const Reply& r)
 void Dispatch::restartNotice(const Reply& r)
 {
     route(Route::Restart, r);
-    const bool ran = c_.engine.running();
-    c_.engine.onRestart(r.address());
-    // The box comes first: replies that arrive while it is open are handled
-    // before the run state is reset.
-    c_.message(kControllerRestart);
-    c_.progState.currentStep = 0;
-    c_.link.activeOperation = Operation::Idle;
-    applyEnabling(c_, ran ? c_.engine.earlyEnd() : PanelEvent::RunAborted);
+    c_.owner.end(EndCause::Restart, r.address());
 }
 
 }  // namespace kvt

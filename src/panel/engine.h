@@ -60,6 +60,10 @@ public:
     // controller took its address).
     void forgetSent(std::uint8_t address);
 
+    // The line is free again after a run, or an exchange the restart of a
+    // controller cut short: the buttons follow `buttons`.
+    void release(PanelEvent buttons) { leaveRun(buttons); }
+
     bool running() const { return running_; }
     // The run in progress is a jog's.
     bool jogging() const { return running_ && jogging_; }

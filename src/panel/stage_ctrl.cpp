@@ -242,29 +242,9 @@ void StageCtrl::onDestroy()
     });
 }
 
-void StageCtrl::abandonExchange()
+void StageCtrl::apply(PanelEvent event)
 {
-    pulse.cancel();
-    const Operation op = link.activeOperation;
-    const bool ran = engine.running();
-    if (op == Operation::Idle && !ran && !scan.active()) return;
-    try {
-        engine.abandon();
-        scan.stop();
-        if (op == Operation::ReadingParameters || op == Operation::WritingParameters)
-            paramRead.giveUp(false);
-        link.activeOperation = Operation::Idle;
-        if (!link.linkOpen)
-            applyEnabling(*this, PanelEvent::PortClosed);
-        else if (op == Operation::Scanning)
-            applyEnabling(*this, PanelEvent::ScanFoundNone);
-        else if (ran)
-            applyEnabling(*this, program.empty() ? PanelEvent::RunEnded : PanelEvent::RunAborted);
-        panel.refreshPanel();
-    } catch (const std::bad_alloc&) {
-        // The link is idle already; what could not be shown is shown next time.
-        link.activeOperation = Operation::Idle;
-    }
+    applyEnabling(*this, event);
 }
 
 void StageCtrl::send(const Payload& payload)

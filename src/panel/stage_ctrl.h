@@ -20,9 +20,11 @@
 #include "panel/bus_scan.h"
 #include "base/control_ids.h"
 #include "panel/engine.h"
+#include "panel/line_owner.h"
 #include "panel/manual_motion.h"
 #include "panel/selections.h"
 #include "panel/panel.h"
+#include "base/buttons.h"
 #include "base/line.h"
 #include "base/screen.h"
 #include "base/texts.h"
@@ -43,7 +45,7 @@
 
 namespace kvt {
 
-class StageCtrl : public Screen, public Line {
+class StageCtrl : public Screen, public Line, public Buttons {
 public:
     StageCtrl(SerialPort& port, Clock& clock, View& view, Profile& profile);
     StageCtrl(const StageCtrl&) = delete;
@@ -71,6 +73,7 @@ public:
         view.message(text);
     }
     void refresh() override { panel.refreshPanel(); }
+    void apply(PanelEvent event) override;
     // Transmit one payload as one ten-byte write.
     void send(const Payload& payload) override;
     // Hands the rest of a handler to a one-shot timer; events that arrive in the
@@ -78,7 +81,7 @@ public:
     void pause(int ms, std::function<void()> then);
     bool paused() const { return paused_; }
     // A run, jog, scan, read or write holds the line.
-    bool linkBusy() const { return engine.running() || link.activeOperation != Operation::Idle; }
+    bool linkBusy() const { return owner.busy(); }
     // Queues an event behind the pause (`first`: ahead of every other).
     void defer(std::function<void()> event, bool first);
     // Empties the program with the counters the panel shows for it.
@@ -125,6 +128,7 @@ public:
     ParamSetDialog paramDialog;  // dialog 140, keeps its working values between openings
     PulseSetDialog pulseDialog;    // dialog 145, keeps its values between openings
     StagePanel stagePanel{*this};
+    LineOwner owner{link, engine, scan, paramRead, pulse, *this, *this};
     Dispatch dispatch{*this};  // received bytes -> replies -> features
 
     // Runs one event: a port error ends it and is shown with the port's text;
@@ -136,16 +140,14 @@ public:
         try {
             f();
         } catch (const SerialError& e) {
-            abandonExchange();
+            // Nothing stays half started behind the error box.
+            owner.end(EndCause::SendFailed);
             message(e.what());
         } catch (const std::bad_alloc&) {
-            abandonExchange();
+            owner.end(EndCause::OutOfMemory);
             message(kOutOfMemory);
         }
     }
-    // A frame that could not be written ends the exchange it belonged to:
-    // nothing stays half started behind the error box.
-    void abandonExchange();
 
 private:
     void handleCommand(int ctl);

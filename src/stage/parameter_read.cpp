@@ -136,6 +136,12 @@ void ParameterRead::takeIdentification()
 
 void ParameterRead::onSettingsTimeout()
 {
+    // A tick left over from an exchange that already ended says nothing.
+    const Operation op = c_.link.activeOperation;
+    if (op != Operation::ReadingParameters && op != Operation::WritingParameters) {
+        c_.clock.stopTimer(SettingsTimerId);
+        return;
+    }
     giveUp(true);
 }
 

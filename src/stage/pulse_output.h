@@ -32,6 +32,9 @@ public:
     // From the first frame until the train's last pulse is due (the chain has
     // no end reply to wait for).
     bool inProgress() const;
+    // A reply of the chain is awaited from `target()`.
+    bool awaiting() const { return awaitLetter_ != 0; }
+    std::uint8_t target() const { return address_; }
 
 private:
     void await(std::uint8_t letter);

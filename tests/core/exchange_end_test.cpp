@@ -1,0 +1,254 @@
+// Whatever cuts an exchange short (a frame that cannot be written, the port
+// lost, the restart of a controller it involves, an answer that never comes,
+// Stop) ends it one way: the link idle, no timer left to fire, no frame sent
+// after, the boxes said once, and the buttons and program as for what ended.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "rig/sim_rig.h"
+
+namespace kvt::test {
+namespace {
+
+enum class Cause { SendFailed, PortLost, Restart, Deadline, Stop };
+
+// An exchange: what the operator did before, and what starts it.
+struct Kind {
+    std::function<void(SimRig&)> prepare;
+    std::function<void(SimRig&)> start;  // its first frame goes on the line
+    int controller;                      // the one it involves
+};
+
+struct EndCase {
+    const char* name;
+    Kind kind;
+    Cause cause;
+    std::vector<std::string> boxes;  // every box from the start on
+    std::string after;               // program, counters and buttons
+};
+
+void PrintTo(const EndCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+void select(SimRig& rig, int address)
+{
+    rig.ctrl.records.ofAddress(static_cast<std::uint8_t>(address)).stageType = StageKvtA;
+    rig.choose(AddressList, address - 1);
+    rig.advance(300);
+}
+
+void addSteps(SimRig& rig, int address, int n)
+{
+    select(rig, address);
+    rig.type(TravelEdit, "1");
+    for (int i = 0; i < n; ++i) rig.press(AddButton);
+}
+
+// Two program steps the operator wrote, kept whatever ends.
+void twoSteps(SimRig& rig)
+{
+    addSteps(rig, 1, 2);
+}
+
+void press(SimRig& rig, int ctl)
+{
+    rig.press(ctl);
+}
+
+const Kind runSequential{twoSteps, [](SimRig& r) { press(r, RunButton); }, 1};
+const Kind runSync2{[](SimRig& r) {
+                        r.press(Sync2Radio);
+                        for (int g = 0; g < 2; ++g) {
+                            addSteps(r, 1, 1);
+                            addSteps(r, 2, 1);
+                        }
+                    },
+                    [](SimRig& r) { press(r, RunButton); }, 2};
+const Kind jog{[](SimRig& r) {
+                   select(r, 1);
+                   r.type(TravelEdit, "1");
+               },
+               [](SimRig& r) { press(r, JogButton); }, 1};
+const Kind stageReset{[](SimRig& r) { select(r, 1); },
+                      [](SimRig& r) { press(r, StageResetButton); }, 1};
+const Kind parameterRead{[](SimRig& r) { r.ctrl.records.ofAddress(2).stageType = StageKvtA; },
+                         [](SimRig& r) { r.choose(AddressList, 1); }, 2};
+const Kind parameterWrite{[](SimRig& r) {
+                              select(r, 1);
+                              r.view.dialogs[ParamDialog] = [&r] {
+                                  return r.ctrl.paramDialog.save();
+                              };
+                          },
+                          [](SimRig& r) { press(r, ParamButton); }, 1};
+const Kind pulseOutput{
+    [](SimRig& r) {
+        select(r, 1);
+        r.ctrl.paramDialog.workingParameters.pulseOutput = 1;
+        r.view.dialogs[PulseDialog] = [&r] {
+            r.ctrl.guarded([&] { r.ctrl.pulseDialog.onCommand(PulseStartButton); });
+            return false;
+        };
+    },
+    [](SimRig& r) { press(r, PulseButton); }, 1};
+const Kind scan{[](SimRig&) {},
+                [](SimRig& r) {
+                    r.press(ScanButton);
+                    r.advance(260);  // @1's probe is out
+                },
+                1};
+
+// The program, its counters and the action buttons, as the operator sees them.
+std::string shown(SimRig& rig)
+{
+    std::string s = "program " + std::to_string(rig.ctrl.program.count()) + ", " +
+                    rig.view.texts[DoneEdit] + "/" + rig.view.texts[TotalEdit] + ", on:";
+    const std::pair<int, const char*> buttons[] = {
+        {ScanButton, "scan"},       {JogButton, "jog"},    {AddButton, "add"},
+        {RunButton, "run"},         {DeleteButton, "del"}, {ClearButton, "clear"},
+        {StageResetButton, "reset"}};
+    for (const auto& [ctl, name] : buttons)
+        if (rig.view.on(ctl)) s += std::string(" ") + name;
+    return s;
+}
+
+class ExchangeEnd : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(ExchangeEnd, LeavesTheLineIdleWithNothingMoreToSay)
+{
+    const EndCase& c = GetParam();
+    SimRig rig;
+    FakeView dlg;
+    rig.ctrl.paramDialog.setView(&dlg);
+    rig.ctrl.pulseDialog.setView(&dlg);
+    rig.connect();
+    c.kind.prepare(rig);
+    if (c.cause == Cause::Deadline) rig.bus.silence(c.kind.controller);
+    rig.view.messages.clear();
+    c.kind.start(rig);
+    switch (c.cause) {
+        case Cause::SendFailed:
+            rig.port.writeError = "Input/output error";
+            break;
+        case Cause::PortLost:
+            rig.bus.vanish();
+            break;
+        case Cause::Restart:
+            rig.bus.powerCycle(c.kind.controller, 5);
+            break;
+        case Cause::Deadline:
+            break;
+        case Cause::Stop:
+            rig.press(StopButton);
+            break;
+    }
+    if (c.cause == Cause::PortLost || c.cause == Cause::Restart) {
+        // These end it at once, not at some later tick.
+        rig.advance(100);
+        EXPECT_FALSE(rig.ctrl.linkBusy()) << "at once";
+        for (int id : {RunTimerId, SettingsTimerId, ScanTimerId, ReplyTimerId, PulseReplyTimerId})
+            EXPECT_FALSE(rig.clock.running(id)) << "timer " << id << " at once";
+    }
+    rig.advance(6000);
+    const std::size_t writes = rig.port.writes.size();
+    rig.advance(20000);
+
+    EXPECT_EQ(rig.port.writes.size(), writes) << "nothing is sent after the end";
+    EXPECT_EQ(rig.ctrl.link.activeOperation, Operation::Idle);
+    EXPECT_FALSE(rig.ctrl.linkBusy());
+    for (int id : {RunTimerId, SettingsTimerId, ScanTimerId, ReplyTimerId, PulseReplyTimerId})
+        EXPECT_FALSE(rig.clock.running(id)) << "timer " << id;
+    EXPECT_EQ(rig.view.modeless.count(ScanWaitDialog), 0u);
+    EXPECT_EQ(shown(rig), c.after);
+    EXPECT_EQ(rig.view.messages, c.boxes);
+}
+
+const char* const kIoError = "Input/output error";
+const char* const kGone = "The device has been removed from the system.";
+const char* const kRestarted = "控制器重启!";
+
+// clang-format off
+const EndCase kCases[] = {
+    {"RunSequentialSendFailed", runSequential, Cause::SendFailed, {kIoError},
+     "program 2, 0/2, on: scan jog add run del clear reset"},
+    {"RunSequentialPortLost", runSequential, Cause::PortLost, {kGone},
+     "program 2, 0/2, on:"},
+    {"RunSequentialRestart", runSequential, Cause::Restart, {kRestarted},
+     "program 2, 0/2, on: scan jog add run del clear reset"},
+    {"RunSequentialDeadline", runSequential, Cause::Deadline, {"控制器@1超时！"},
+     "program 2, 0/2, on: scan jog add run del clear reset"},
+    {"RunSequentialStop", runSequential, Cause::Stop, {"运行已停止：已完成0步，共2步。"},
+     "program 2, 0/2, on: scan jog add run del clear reset"},
+    {"RunSync2SendFailed", runSync2, Cause::SendFailed, {kIoError},
+     "program 4, 0/4, on: scan add run del clear reset"},
+    {"RunSync2PortLost", runSync2, Cause::PortLost, {kGone},
+     "program 4, 0/4, on:"},
+    {"RunSync2Restart", runSync2, Cause::Restart, {kRestarted},
+     "program 4, 0/4, on: scan add run del clear reset"},
+    {"RunSync2Deadline", runSync2, Cause::Deadline, {"控制器@2超时！"},
+     "program 4, 0/4, on: scan add run del clear reset"},
+    {"RunSync2Stop", runSync2, Cause::Stop, {"运行已停止：已完成0步，共4步。"},
+     "program 4, 0/4, on: scan add run del clear reset"},
+    {"JogSendFailed", jog, Cause::SendFailed, {kIoError},
+     "program 0, 0/0, on: scan jog add reset"},
+    {"JogPortLost", jog, Cause::PortLost, {kGone},
+     "program 1, 0/1, on:"},
+    {"JogRestart", jog, Cause::Restart, {kRestarted},
+     "program 0, 0/0, on: scan jog add reset"},
+    {"JogDeadline", jog, Cause::Deadline, {"控制器@1超时！"},
+     "program 0, 0/0, on: scan jog add reset"},
+    {"JogStop", jog, Cause::Stop, {"运行已停止：已完成0步，共1步。"},
+     "program 0, 0/0, on: scan jog add reset"},
+    {"StageResetSendFailed", stageReset, Cause::SendFailed, {kIoError},
+     "program 0, 0/0, on: scan jog add reset"},
+    {"StageResetPortLost", stageReset, Cause::PortLost, {kGone},
+     "program 1, 0/1, on:"},
+    {"StageResetRestart", stageReset, Cause::Restart, {kRestarted},
+     "program 0, 0/0, on: scan jog add reset"},
+    {"StageResetDeadline", stageReset, Cause::Deadline, {"控制器@1超时！"},
+     "program 0, 0/0, on: scan jog add reset"},
+    {"StageResetStop", stageReset, Cause::Stop, {"运行已停止：已完成0步，共1步。"},
+     "program 0, 0/0, on: scan jog add reset"},
+    {"ParameterReadSendFailed", parameterRead, Cause::SendFailed, {kIoError},
+     "program 0, 0/0, on: scan"},
+    {"ParameterReadPortLost", parameterRead, Cause::PortLost, {kGone},
+     "program 0, 0/0, on:"},
+    {"ParameterReadRestart", parameterRead, Cause::Restart, {kRestarted},
+     "program 0, 0/0, on: scan"},
+    {"ParameterReadDeadline", parameterRead, Cause::Deadline, {"该址控制器没有响应，请检查控制器地址和硬件连接!"},
+     "program 0, 0/0, on: scan"},
+    {"ParameterWriteSendFailed", parameterWrite, Cause::SendFailed, {kIoError},
+     "program 0, 0/0, on: scan reset"},
+    {"ParameterWritePortLost", parameterWrite, Cause::PortLost, {kGone},
+     "program 0, 0/0, on: reset"},
+    {"ParameterWriteRestart", parameterWrite, Cause::Restart, {kRestarted},
+     "program 0, 0/0, on: scan reset"},
+    {"ParameterWriteDeadline", parameterWrite, Cause::Deadline, {"该址控制器没有响应，请检查控制器地址和硬件连接!"},
+     "program 0, 0/0, on: scan reset"},
+    {"PulseOutputSendFailed", pulseOutput, Cause::SendFailed, {kIoError},
+     "program 0, 0/0, on: scan jog add run del clear reset"},
+    {"PulseOutputPortLost", pulseOutput, Cause::PortLost, {kGone},
+     "program 0, 0/0, on: reset"},
+    {"PulseOutputRestart", pulseOutput, Cause::Restart, {kRestarted},
+     "program 0, 0/0, on: scan jog add run del clear reset"},
+    {"PulseOutputDeadline", pulseOutput, Cause::Deadline, {"控制器@1超时！"},
+     "program 0, 0/0, on: scan jog add run del clear reset"},
+    {"ScanSendFailed", scan, Cause::SendFailed, {kIoError},
+     "program 0, 0/0, on: scan"},
+    {"ScanPortLost", scan, Cause::PortLost, {kGone},
+     "program 0, 0/0, on:"},
+    {"ScanRestart", scan, Cause::Restart, {kRestarted, "扫描完毕！探测到的控制器地址为：@1;"},
+     "program 0, 0/0, on: scan jog add run del clear"},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(EveryExchangeAndCause, ExchangeEnd, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kvt::test
