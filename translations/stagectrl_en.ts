@@ -594,10 +594,6 @@ Rotation stage resolution (deg) = step angle ÷ microsteps ÷ gear ratio.</trans
         <translation>Controller restarted!</translation>
     </message>
     <message>
-        <source>方案已清空</source>
-        <translation>Program cleared</translation>
-    </message>
-    <message>
         <source>串口关闭时仍有%1个字节未能发出。</source>
         <translation>%1 bytes could not be sent before the serial port closed.</translation>
     </message>

@@ -109,7 +109,6 @@ inline const char* const kProductName = "StageCtrl";
 inline const char* const kCannotOpenPort = "cannot open serial port!";
 inline const char* const kTravelTooLong = "Error:The travel is too long!";
 inline constexpr Text kControllerRestart{KVT_TR("控制器重启!")};
-inline constexpr Text kProgramClearedNotice{KVT_TR("方案已清空")};
 inline const char* const kConnectCaption = "Connect";
 inline const char* const kDisconnectCaption = "Disconnect";
 // The port had to close before the last %1 bytes written to it could leave.

@@ -44,7 +44,7 @@ void Dispatch::hold(const std::uint8_t* data, std::size_t n)
 {
     std::vector<Reply> done;
     const auto feed = [&](std::uint8_t b) {
-        if (!assembler_.feed(b, c_.progState.runMode, c_.link.currentAddress)) return;
+        if (!assembler_.feed(b, c_.engine.mode(), c_.link.currentAddress)) return;
         if (held_ >= kMaxHeldReplies) {
             ++dropped_;
             return;
@@ -90,7 +90,7 @@ void Dispatch::drain()
 {
     while (next_ < pending_.size() && !c_.paused()) {
         const std::uint8_t b = pending_[next_++];
-        if (!assembler_.feed(b, c_.progState.runMode, c_.link.currentAddress)) continue;
+        if (!assembler_.feed(b, c_.engine.mode(), c_.link.currentAddress)) continue;
         // A copy: a box opened below lets further replies complete meanwhile.
         const Reply r = assembler_.reply();
         // A port failure ends this reply's handling only; the bytes behind it
@@ -162,7 +162,7 @@ void Dispatch::handle(const Reply& r)
         c_.engine.onPulsesAck();
         break;
     case LetterGo:
-        if (c_.progState.runMode != RunMode::Sequential) {
+        if (c_.engine.mode() != RunMode::Sequential) {
             route(Route::StartAck, r);
             c_.engine.onStartAck();
         }
@@ -190,14 +190,9 @@ void Dispatch::endOfMove(const Reply& r)
         route(Route::ApertureQuery, r);
         c_.manual.aperturePosition();
     }
-    if (!c_.program.empty()) {
-        route(Route::EndOfMove, r);
-        c_.engine.onEndOfMove();
-    } else {
-        // A jog or stage reset that timed out took its step with it; the
-        // late end of its move still moves the position.
-        c_.engine.onEndOfMove();
-    }
+    if (c_.engine.running() || !c_.program.empty()) route(Route::EndOfMove, r);
+    // A move whose run gave up on it still moves the position when it ends.
+    c_.engine.onEndOfMove();
 }
 
 void Dispatch::restartNotice(const Reply& r)

@@ -20,7 +20,7 @@ Engine::Engine(StageCtrl& c) : c_(c), reply_(c.clock, ReplyTimerId) {}
 
 bool Engine::checkProgram()
 {
-    const auto& steps = c_.program.steps();
+    const auto& steps = plan_->steps();
     for (std::size_t i = 0; i < steps.size(); ++i) {
         if (const Text* bad = stepFault(steps[i])) {
             c_.message(fill(*bad, stepNumber(i)));
@@ -48,7 +48,7 @@ bool Engine::takeCycles()
 {
     Panel& p = c_.panel;
     const auto cycles = static_cast<std::size_t>(std::max(1, p.cycles));
-    const std::size_t count = c_.program.count();
+    const std::size_t count = plan_->count();
     // The step counters are 32-bit: a long loaded program times 10000 cycles
     // may not fit them.
     if (count > static_cast<std::size_t>(INT32_MAX) / cycles) {
@@ -70,46 +70,69 @@ bool Engine::takeCycles()
 
 std::size_t Engine::totalSteps() const
 {
-    return c_.program.count() * cycles_;
+    return plan_ ? plan_->count() * cycles_ : 0;
 }
 
 bool Engine::moving(std::uint8_t address) const
 {
     if (!running_ || !validAddress(address)) return false;
-    if (c_.progState.runMode == RunMode::Sequential) return reply_.awaits(kEndOfMove, address);
+    if (mode_ == RunMode::Sequential) return reply_.awaits(kEndOfMove, address);
     return syncWatch_ && address <= groupN() && group_[address].moving;
 }
 
 const ProgramStep& Engine::runStep(std::size_t i) const
 {
-    return c_.program.step(i % c_.program.count());
+    return plan_->step(i % plan_->count());
+}
+
+RunMode Engine::mode() const
+{
+    return running_ ? mode_ : c_.progState.runMode;
 }
 
 void Engine::run()
 {
-    run(c_.program.count());
+    manual_ = false;
+    jogging_ = false;
+    start(c_.program, c_.progState.runMode);
 }
 
-void Engine::run(std::size_t keep)
+void Engine::runManual(const MotionProgram& plan, bool jog)
 {
-    const RunMode mode = c_.progState.runMode;
-    const std::size_t count = c_.program.count();
+    manual_ = true;
+    jogging_ = jog;
+    start(plan, RunMode::Sequential);
+    if (running_) return;
+    // Refused before its first frame: the program is shown again.
+    manual_ = false;
+    showProgramAgain();
+}
+
+void Engine::start(const MotionProgram& plan, RunMode mode)
+{
+    if (running_) return;
+    plan_ = &plan;
+    mode_ = mode;
+    const std::size_t count = plan.count();
     if (mode != RunMode::Sequential && count % groupN() != 0) {
         c_.message(wrongStepCountText(mode));
         return;
     }
     clearAxes();
     if (!c_.panel.readPanel()) return;
-    if (c_.program.empty()) {
+    if (plan.empty()) {
         c_.message(text(TxtNoProgram));
         return;
     }
     if (!checkProgram()) return;
 
     if (!takeCycles()) return;
-    progress_.start(c_.program.steps(), mode, cycles_, c_.clock.tickCount());
-    jogging_ = c_.link.activeOperation == Operation::Jogging;
-    keep_ = keep;
+    if (manual_) {
+        // The counters and the log show the manual move while it runs.
+        c_.panel.totalCount = static_cast<std::int32_t>(totalSteps());
+        c_.log.replace(programListing(plan, true), c_.panel.totalCount);
+    }
+    progress_.start(plan.steps(), mode, cycles_, c_.clock.tickCount());
     stopping_ = false;
     lateMove_.fill(false);
     applyEnabling(c_, PanelEvent::RunStarted);
@@ -139,7 +162,7 @@ void Engine::onEndOfMove()
         }
         return;
     }
-    if (c_.progState.runMode != RunMode::Sequential) return onMemberEnd();
+    if (mode_ != RunMode::Sequential) return onMemberEnd();
     if (!awaited(kEndOfMove)) return;
     const ProgramStep* s = stepToSend();
     if (!s) return;
@@ -177,7 +200,7 @@ void Engine::stop()
 {
     if (!running_) return;
     stopping_ = true;
-    const bool sync = c_.progState.runMode != RunMode::Sequential;
+    const bool sync = mode_ != RunMode::Sequential;
     const std::size_t at = c_.progState.currentStep;
     if (!sync) {
         // Only a start on the line is let finish; a delay (its step is done)
@@ -207,11 +230,15 @@ void Engine::finish(RunEnd how, const std::string& why, std::size_t done)
         cycles_ = 1;
         if (sync) c_.log.scroll();
         c_.message(text(sync ? TxtSyncRunDone : TxtRunDone));
-        c_.emptyProgram();
-        c_.panel.programName.clear();
         // Only a synchronized run started the watch, and it runs on behind
         // the box: each of its ticks copies the position.
         if (sync) c_.clock.stopTimer(RunTimerId);
+        if (showProgramAgain()) {
+            leaveRun(earlyEnd());
+            return;
+        }
+        c_.emptyProgram();
+        c_.panel.programName.clear();
         leaveRun(PanelEvent::RunEnded);
         c_.panel.doneCount = 0;
         c_.log.replace("", 0);
@@ -237,30 +264,26 @@ void Engine::finish(RunEnd how, const std::string& why, std::size_t done)
         c_.message(said);
         break;
     }
-    case RunEnd::Abandoned: {
+    case RunEnd::Abandoned:
+        // The caller sets the buttons and refreshes.
         clearAxes();
         c_.progState.currentStep = 0;
         cycles_ = 1;
-        Panel& p = c_.panel;
-        // What a jog or a stage reset added for this run goes with it; the
-        // caller sets the buttons and refreshes.
-        c_.program.truncate(keep_);
-        markTrailingGroup(c_.program, c_.progState);
-        p.totalCount = static_cast<std::int32_t>(c_.program.count());
-        p.doneCount = 0;
-        c_.log.replace(c_.program.empty() ? std::string() : programListing(c_.program, true),
-                       p.totalCount);
+        manual_ = false;
+        showProgram();
         break;
-    }
     case RunEnd::Restarted:
-        // The dispatch shows the box first, then resets the run state.
+        // The owner of the line shows the box first, then resets the run state.
         if (ran) {
             forgetCycles();
-            dropManualSteps();
+            showProgramAgain();
         }
         break;
     case RunEnd::LinkClosed:
-        if (ran) forgetCycles();
+        if (ran) {
+            forgetCycles();
+            showProgramAgain();
+        }
         break;
     default:
         break;
@@ -271,9 +294,9 @@ bool Engine::leaveEarly()
 {
     clearAxes();
     forgetCycles();
-    const bool dropped = dropManualSteps();
+    const bool shown = showProgramAgain();
     leaveRun(earlyEnd());
-    return dropped;
+    return shown;
 }
 
 void Engine::leaveRun(PanelEvent buttons)
@@ -293,17 +316,22 @@ void Engine::forgetCycles()
     p.refreshPanel();
 }
 
-bool Engine::dropManualSteps()
+bool Engine::showProgramAgain()
 {
-    // Left in the program, such a step would drive its stage again at the next
-    // Run or stage reset, which the operator never asked for.
-    if (c_.program.count() <= keep_) return false;
-    c_.program.truncate(keep_);
-    markTrailingGroup(c_.program, c_.progState);
-    c_.panel.totalCount = static_cast<std::int32_t>(c_.program.count());
-    c_.panel.doneCount = 0;
-    c_.panel.refreshPanel();
+    if (!manual_) return false;
+    manual_ = false;
+    showProgram();
     return true;
+}
+
+void Engine::showProgram()
+{
+    Panel& p = c_.panel;
+    p.totalCount = static_cast<std::int32_t>(c_.program.count());
+    p.doneCount = 0;
+    c_.log.replace(c_.program.empty() ? std::string() : programListing(c_.program, true),
+                   p.totalCount);
+    p.refreshPanel();
 }
 
 PanelEvent Engine::earlyEnd() const

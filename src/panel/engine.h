@@ -9,11 +9,13 @@
 #include "link/frame.h"
 #include "panel/enabling.h"
 #include "base/reply_deadline.h"
+#include "base/run_mode.h"
 #include "panel/run_progress.h"
 #include "panel/sync_group.h"
 
 namespace kvt {
 
+class MotionProgram;
 class StageCtrl;
 struct ProgramStep;
 
@@ -30,11 +32,12 @@ class Engine {
 public:
     explicit Engine(StageCtrl& c);
 
-    // Button 1010; jog and stage reset call it too. `keep` is how many steps
-    // of the program were there before the caller added its own: a run whose
-    // first frame cannot be written leaves only those.
+    // Button 1010: the operator's program, in the chosen mode.
     void run();
-    void run(std::size_t keep);
+    // A jog or a stage reset: its own plan, one step after another, with the
+    // same frames, deadlines and Stop. The operator's program is neither
+    // run, added to nor emptied; the counters show the plan while it runs.
+    void runManual(const MotionProgram& plan, bool jog);
     // A frame of the run could not be written: the run ends at once, nothing
     // half started stays behind, and the program is what it was before.
     void abandon();
@@ -67,6 +70,8 @@ public:
     bool running() const { return running_; }
     // The run in progress is a jog's.
     bool jogging() const { return running_ && jogging_; }
+    // How the line is used: the run's mode while one goes on.
+    RunMode mode() const;
     // The buttons of a run that ended early: those of an empty program when
     // nothing is left to run again.
     PanelEvent earlyEnd() const;
@@ -75,7 +80,7 @@ public:
     bool moving(std::uint8_t address) const;
     // Steps of the whole run: the program once per cycle.
     std::size_t totalSteps() const;
-    // The program step that run step i carries out.
+    // The plan step that run step i carries out.
     const ProgramStep& runStep(std::size_t i) const;
     // The program was cleared or emptied by a mode change: no group is armed
     // or done any more.
@@ -90,6 +95,7 @@ public:
 
 private:
     // ---- The run (engine.cpp)
+    void start(const MotionProgram& plan, RunMode mode);
     bool checkProgram();
     // Takes the cycles of the panel for this run; false (with its message)
     // when the run's step count does not fit the counters.
@@ -110,13 +116,15 @@ private:
     };
     void finish(RunEnd how, const std::string& why = {}, std::size_t done = 0);
     // An aborted or stopped run leaves the program as it was, run once, and
-    // the buttons follow it. True when a jog's or stage reset's steps went.
+    // the buttons follow it. True when the counters went back to the program.
     bool leaveEarly();
     void leaveRun(PanelEvent buttons);
     // The program is run once again, as it was before the run.
     void forgetCycles();
-    // A run that ends early takes a jog's or stage reset's own steps with it.
-    bool dropManualSteps();
+    // After a manual move the counters and the log show the program again.
+    bool showProgramAgain();
+    // The program's counters and listing, as the operator wrote it.
+    void showProgram();
     // A move that went on after its run ended still moves the stage.
     void rememberUnfinished(std::uint8_t address, double travel);
     // The start whose end is awaited, unless it is `except`'s.
@@ -156,9 +164,11 @@ private:
     bool running_ = false;
     bool stopping_ = false;
     bool jogging_ = false;
+    bool manual_ = false;
+    const MotionProgram* plan_ = nullptr;  // what the run carries out
+    RunMode mode_ = RunMode::Sequential;
     RunProgress progress_;
     std::size_t cycles_ = 1;
-    std::size_t keep_ = 0;
     // Travel of a move that was still under way when its run ended.
     std::array<double, 16> lateTravel_{};
     std::array<bool, 16> lateMove_{};

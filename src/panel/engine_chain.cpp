@@ -80,7 +80,7 @@ void Engine::sendAPulse()
 
 void Engine::afterPulses()
 {
-    if (c_.progState.runMode == RunMode::Sequential)
+    if (mode_ == RunMode::Sequential)
         sendGo();
     else
         sendGoFlag();
@@ -89,7 +89,7 @@ void Engine::afterPulses()
 void Engine::sendGo()
 {
     std::uint8_t a = 0;  // synchronized: every armed controller at once
-    if (c_.progState.runMode == RunMode::Sequential) {
+    if (mode_ == RunMode::Sequential) {
         const ProgramStep* s = stepToSend();
         if (!s) return;
         a = s->address;

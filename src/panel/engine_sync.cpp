@@ -28,7 +28,7 @@ std::int32_t signedPulses(const std::array<std::uint8_t, 4>& b)
 
 int Engine::groupN() const
 {
-    return groupSize(c_.progState.runMode);
+    return groupSize(mode_);
 }
 
 void Engine::clearAxes()
@@ -39,7 +39,7 @@ void Engine::clearAxes()
 
 void Engine::onStartAck()
 {
-    if (c_.progState.runMode == RunMode::Sequential || !awaited(LetterGo)) return;
+    if (mode_ == RunMode::Sequential || !awaited(LetterGo)) return;
     const ProgramStep* s = stepToSend();
     if (!s) return;
     const int n = groupN();
@@ -69,7 +69,7 @@ void Engine::launchGroup()
     const std::int32_t longest = group_.launch(groupN());
     std::int64_t t = 3 * static_cast<std::int64_t>(longest);
     if (t < 5) t = 5;
-    const std::int64_t ms = t * (c_.progState.runMode == RunMode::Sync2 ? 1000 : 2000);
+    const std::int64_t ms = t * (mode_ == RunMode::Sync2 ? 1000 : 2000);
     // A move of days still gets a time-out that fits the tick count's range.
     syncTimeoutMs_ = static_cast<std::uint32_t>(
         std::min<std::int64_t>(ms, std::numeric_limits<std::uint32_t>::max()));
@@ -118,7 +118,7 @@ void Engine::endGroupIfDone()
     progress_.stepsDone(c_.progState.currentStep, c_.clock.tickCount());
     c_.panel.doneCount = static_cast<std::int32_t>(c_.progState.currentStep);
     if (c_.progState.currentStep < totalSteps() && !stopping_ &&
-        c_.progState.runMode != RunMode::Sync2) {
+        mode_ != RunMode::Sync2) {
         // The next group's first frame goes before the counter is drawn.
         sendADir();
         c_.panel.setText(DoneEdit, std::to_string(c_.panel.doneCount));
@@ -137,7 +137,7 @@ void Engine::endGroupIfDone()
 void Engine::timeOut()
 {
     std::string msg = text(TxtControllerPrefix);
-    if (c_.progState.runMode == RunMode::Sequential) {
+    if (mode_ == RunMode::Sequential) {
         msg += text(TxtTimeout);
     } else {
         for (int k = 1; k <= groupN(); ++k) {

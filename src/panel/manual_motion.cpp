@@ -33,20 +33,13 @@ void ManualMotion::jog()
         c_.message(text(TxtEnterResolution));
         return;
     }
-    if (!c_.program.empty()) {
-        c_.emptyProgram();
-        c_.log.replace(kProgramClearedNotice, 0);
-        p.refreshPanel();
-    }
-    c_.link.activeOperation = Operation::Jogging;
-    if (c_.addStep.add()) {
-        // A jog's own step is no program to keep: closing asks about the move only.
-        c_.program.markSaved(c_.program.revision());
-        c_.engine.run(0);
-    }
-    // A jog that did not start leaves the link free: a busy link would refuse
-    // reading any further controller.
-    if (c_.link.activeOperation == Operation::Jogging) c_.link.activeOperation = Operation::Idle;
+    ProgramStep s;
+    if (!c_.addStep.panelStep(s, false)) return;
+    plan_.clear();
+    for (int i = 0; i < p.cycles; ++i) plan_.append(s);
+    p.cycles = 1;
+    p.setText(CyclesEdit, "1");
+    c_.engine.runManual(plan_, true);
 }
 
 void ManualMotion::stageReset()
@@ -67,7 +60,6 @@ void ManualMotion::stageReset()
         c_.message(kTravelTooLong);
         return;
     }
-    const std::size_t keep = c_.program.count();
     ProgramStep s;
     s.address = p.selectedAddress;
     s.direction = 1;
@@ -75,9 +67,9 @@ void ManualMotion::stageReset()
     s.setPulseValue(static_cast<std::uint32_t>(count));
     s.delayMs = c_.progState.autoSequence == 1 ? 0 : p.delay;
     s.signedTravel = p.direction == 1 ? -p.travel : p.travel;
-    c_.program.append(s);
-    p.totalCount = static_cast<std::int32_t>(c_.program.count());
-    c_.engine.run(keep);
+    plan_.clear();
+    plan_.append(s);
+    c_.engine.runManual(plan_, false);
 }
 
 void ManualMotion::displayZero()

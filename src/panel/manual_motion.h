@@ -2,6 +2,8 @@
 // Jog, stage reset, display zero and the motorized aperture's position.
 #include <string>
 
+#include "program/motion_program.h"
+
 namespace kvt {
 
 class StageCtrl;
@@ -17,6 +19,8 @@ public:
 
 private:
     StageCtrl& c_;
+    // The manual move's own steps; the engine reads them while it runs.
+    MotionProgram plan_;
 };
 
 }  // namespace kvt

@@ -64,14 +64,12 @@ bool AddStep::checkSyncGroup(int addressIndex)
     return true;
 }
 
-bool AddStep::add()
+bool AddStep::panelStep(ProgramStep& out, bool inGroup)
 {
     Panel& p = c_.panel;
     if (!p.readPanel()) return false;
     if (!c_.stagePanel.requireStageType()) return false;
-
-    const bool sync = c_.progState.runMode != RunMode::Sequential;
-    if (sync && !checkSyncGroup(p.addressIndex)) return false;
+    if (inGroup && !checkSyncGroup(p.addressIndex)) return false;
 
     const bool aperture = c_.view.selection(StageTypeList) == StageKvt8820;
     const PulseCount pulses = pulseCountFor(p.travel, p.stepResolution, aperture);
@@ -83,6 +81,16 @@ bool AddStep::add()
         c_.message(kTravelTooLong);
         return false;
     }
+    out = stepFromPanel(p, pulses.value, c_.progState.autoSequence == 1);
+    return true;
+}
+
+bool AddStep::add()
+{
+    Panel& p = c_.panel;
+    const bool sync = c_.progState.runMode != RunMode::Sequential;
+    ProgramStep s;
+    if (!panelStep(s, sync)) return false;
 
     if (sync) {
         auto& written = c_.progState.syncGroupWritten;
@@ -94,7 +102,6 @@ bool AddStep::add()
             for (int j = 1; j <= n; ++j) written[j] = 0;
     }
 
-    const ProgramStep s = stepFromPanel(p, pulses.value, c_.progState.autoSequence == 1);
     const int copies = sync ? 1 : p.cycles;
     for (int i = 0; i < copies; ++i) c_.program.append(s);
 

@@ -29,6 +29,9 @@ public:
     // Reads the panel and appends its step (cycles times in sequential mode).
     // False when a check failed: its message is shown and nothing changed.
     bool add();
+    // The step the panel describes, checked as for adding it (`inGroup`: also
+    // against the synchronized group being written). False with its message.
+    bool panelStep(ProgramStep& out, bool inGroup);
 
 private:
     bool checkSyncGroup(int addressIndex);

@@ -546,7 +546,7 @@ TEST_P(LateManualEnd, StillMovesThePosition)
     ASSERT_TRUE(rig.ctrl.panel.readPanel());  // a stage reset takes the resolution last read
     rig.press(jog ? JogButton : StageResetButton);
     ASSERT_TRUE(engine().running()) << rig.view.lastMessage();
-    const double travel = rig.ctrl.program.step(rig.ctrl.program.count() - 1).signedTravel;
+    const double travel = engine().runStep(0).signedTravel;
     rig.advance(20000);
     ASSERT_EQ(rig.view.messages, Lines{"控制器@1超时！"});
     ASSERT_TRUE(rig.ctrl.program.empty());
@@ -1151,7 +1151,7 @@ TEST_F(RunFixture, StageResetWithAutoSequenceWaitsNoDelay)
     rig.ctrl.panel.delay = 500;
     rig.press(StageResetButton);
     ASSERT_TRUE(engine().running()) << rig.view.lastMessage();
-    EXPECT_EQ(rig.ctrl.program.step(rig.ctrl.program.count() - 1).delayMs, 0);
+    EXPECT_EQ(engine().runStep(0).delayMs, 0);
 }
 
 // The watch ticks every 100 ms from the run's start; a group that started on

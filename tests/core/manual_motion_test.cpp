@@ -29,8 +29,10 @@ TEST_F(Jog, CyclesRunIdenticalStepsAndReturnToOne)
     rig.type(CyclesEdit, "3");
     rig.press(JogButton);
     EXPECT_EQ(rig.ctrl.link.activeOperation, Operation::RunningProgram);
-    ASSERT_EQ(rig.ctrl.program.count(), 3u);
-    for (const ProgramStep& s : rig.ctrl.program.steps()) EXPECT_EQ(s.pulseValue(), 2000u);
+    ASSERT_EQ(rig.ctrl.engine.totalSteps(), 3u);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(rig.ctrl.engine.runStep(i).pulseValue(), 2000u);
+    EXPECT_EQ(rig.view.texts[TotalEdit], "3");
     EXPECT_EQ(rig.ctrl.panel.cycles, 1);
     EXPECT_EQ(rig.view.texts[CyclesEdit], "1");
 
@@ -41,16 +43,28 @@ TEST_F(Jog, CyclesRunIdenticalStepsAndReturnToOne)
     EXPECT_EQ(rig.ctrl.link.activeOperation, Operation::Idle);
 }
 
-TEST_F(Jog, ReplacesALoadedProgram)
+// A jog is a move of its own: the program the operator wrote stays, unsaved
+// or not, and the counters show it again after the jog.
+TEST_F(Jog, LeavesALoadedProgramAlone)
 {
+    rig.type(TravelEdit, "2");
     for (int i = 0; i < 5; ++i) rig.press(AddButton);
     ASSERT_EQ(rig.ctrl.program.count(), 5u);
+    const std::string listing = rig.view.texts[LogEdit];
+    rig.type(TravelEdit, "10");
     rig.press(JogButton);
-    EXPECT_EQ(rig.ctrl.program.count(), 1u);
-    EXPECT_EQ(rig.ctrl.panel.totalCount, 1);
+    EXPECT_EQ(rig.ctrl.program.count(), 5u);
+    EXPECT_EQ(rig.view.texts[TotalEdit], "1");
     rig.advance(20000);
     EXPECT_EQ(rig.position(1), 20000);
-    EXPECT_TRUE(rig.ctrl.program.empty());
+    EXPECT_EQ(rig.view.messages, std::vector<std::string>{"方案执行完毕!"});
+    EXPECT_EQ(rig.ctrl.program.count(), 5u);
+    EXPECT_EQ(rig.view.texts[TotalEdit], "5");
+    EXPECT_EQ(rig.view.texts[DoneEdit], "0");
+    EXPECT_EQ(rig.view.texts[LogEdit], listing);
+    for (int ctl : {RunButton, DeleteButton, ClearButton, JogButton})
+        EXPECT_TRUE(rig.view.on(ctl)) << ctl;
+    EXPECT_TRUE(rig.ctrl.program.unsaved());  // closing still asks before it is lost
 }
 
 TEST_F(Jog, NeedsAStageTypeAndAResolution)
@@ -75,8 +89,9 @@ TEST_F(Jog, ThatCannotStartLeavesTheLinkFree)
 TEST_F(Jog, StageResetDrivesTowardsHome)
 {
     rig.press(StageResetButton);
-    ASSERT_EQ(rig.ctrl.program.count(), 1u);
-    const ProgramStep& s = rig.ctrl.program.steps()[0];
+    ASSERT_EQ(rig.ctrl.engine.totalSteps(), 1u);
+    EXPECT_TRUE(rig.ctrl.program.empty());
+    const ProgramStep& s = rig.ctrl.engine.runStep(0);
     // 2000 / 0.001f lies just below 2000000 and is cut, no 1 added.
     EXPECT_EQ(s.pulseValue(), 1999999u);
     EXPECT_EQ(s.direction, 1);
@@ -84,6 +99,33 @@ TEST_F(Jog, StageResetDrivesTowardsHome)
     EXPECT_EQ(s.speedIndex, rig.ctrl.panel.speedIndex);
     EXPECT_EQ(s.signedTravel, 10.0);
     EXPECT_EQ(rig.frames().back(), "11 11 40 01 44 00 01 00 00 00");
+}
+
+// With a program loaded the reset sends what it sends with none: only the
+// reset, never the program's steps first.
+TEST(StageReset, OverAProgramSendsOnlyTheReset)
+{
+    std::vector<std::string> sent[2];
+    for (int withProgram : {0, 1}) {
+        SimRig rig;
+        rig.connect();
+        rig.ctrl.records.ofAddress(1).stageType = StageKvtA;
+        rig.choose(AddressList, 0);
+        rig.advance(300);
+        rig.type(TravelEdit, "3");
+        if (withProgram) {
+            rig.press(AddButton);
+            rig.press(AddButton);
+        }
+        const std::size_t before = rig.port.writes.size();
+        rig.press(StageResetButton);
+        rig.advance(600000);
+        const auto frames = rig.frames();
+        sent[withProgram].assign(frames.begin() + static_cast<std::ptrdiff_t>(before), frames.end());
+        EXPECT_EQ(rig.ctrl.program.count(), withProgram ? 2u : 0u);
+    }
+    EXPECT_EQ(sent[1], sent[0]);
+    ASSERT_EQ(sent[0].size(), 4u);  // direction, speed, pulses, start
 }
 
 TEST(StageReset, ResolutionThatIsNoPositiveNumberAppendsNothing)

@@ -117,7 +117,7 @@ TEST(AddressSelection, DuringARunNoButtonComesOnAndAJogSendsNothing)
     rig.press(JogButton);        // as a caller that ignores the buttons would
     EXPECT_EQ(rig.port.writes.size(), sent);
     EXPECT_EQ(rig.ctrl.panel.selectedAddress, 2);
-    EXPECT_EQ(rig.ctrl.program.count(), 1u);
+    EXPECT_EQ(rig.ctrl.engine.totalSteps(), 1u);
 
     rig.advance(60000);
     ASSERT_EQ(rig.ctrl.link.activeOperation, Operation::Idle);
