@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "program/run_estimate.h"
-#include "program/table_editing.h"
+#include "panel/table_editing.h"
 
 namespace kvt {
 

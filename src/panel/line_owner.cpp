@@ -8,7 +8,7 @@
 #include "link/link_state.h"
 #include "panel/bus_scan.h"
 #include "panel/engine.h"
-#include "stage/parameter_read.h"
+#include "panel/parameter_read.h"
 #include "stage/pulse_output.h"
 
 namespace kvt {

@@ -4,7 +4,7 @@
 #include "panel/leaving.h"
 #include "base/texts.h"
 #include "panel/window_width.h"
-#include "program/editing.h"
+#include "panel/editing.h"
 
 namespace kvt {
 

@@ -6,7 +6,7 @@
 #include "link/frame.h"
 #include "base/numbers.h"
 #include "base/texts.h"
-#include "program/add_step.h"
+#include "program/step_checks.h"
 #include "stage/address_records.h"
 #include "stage/stage_types.h"
 
@@ -62,12 +62,6 @@ EditOutcome checked(const std::vector<ProgramStep>& before, RunMode mode, Progra
     return {std::move(edit), {}};
 }
 
-std::string syncAddressMessage(RunMode mode)
-{
-    static const int wrongAddress[] = {0, TxtSync2Addresses, TxtSync3Addresses, TxtSync4Addresses};
-    return text(wrongAddress[static_cast<int>(mode)]);
-}
-
 // The pulse count of a travel at an address, with the adding's messages.
 std::optional<std::uint32_t> pulsesAt(double travel, int address, const AxisScales& scales,
                                       std::string& message)
@@ -79,14 +73,8 @@ std::optional<std::uint32_t> pulsesAt(double travel, int address, const AxisScal
         return std::nullopt;
     }
     const PulseCount p = pulseCountFor(travel, s.resolution, s.aperture);
-    if (p.status == PulseCount::BadResolution) {
-        message = text(TxtEnterResolution);
-        return std::nullopt;
-    }
-    if (p.status == PulseCount::TooLong) {
-        message = kTravelTooLong;
-        return std::nullopt;
-    }
+    message = pulseCountMessage(p);
+    if (!message.empty()) return std::nullopt;
     return p.value;
 }
 
@@ -230,21 +218,15 @@ EditOutcome insertSteps(const std::vector<ProgramStep>& steps, RunMode mode, std
     pos = std::min(pos, steps.size());
     if (mode != RunMode::Sequential) {
         const int n = groupSize(mode);
-        if (copies > 1) return refuse(text(TxtSyncCycles));
-        if (step.address < 1 || step.address > n) return refuse(syncAddressMessage(mode));
+        if (std::string why = syncAddMessage(mode, step.address, copies); !why.empty())
+            return refuse(why);
         // At the end it is the adding's check, with its message.
         if (pos == steps.size()) {
             const std::size_t count = steps.size();
             std::array<int, 5> written{};
             for (std::size_t i = count - count % static_cast<std::size_t>(n); i < count; ++i)
                 if (steps[i].address >= 1 && steps[i].address <= n) written[steps[i].address] = 1;
-            if (written[step.address]) {
-                std::string msg = text(TxtGroupHead);
-                for (int j = 1; j <= n; ++j)
-                    if (j != step.address && written[static_cast<std::size_t>(j)] == 0)
-                        msg += "@" + std::to_string(j) + " ";
-                return refuse(msg + text(TxtGroupTail));
-            }
+            if (written[step.address]) return refuse(groupWrittenMessage(written, n, step.address));
         }
         copies = 1;
     }

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "program/add_step.h"
+#include "panel/add_step.h"
 #include "rig/rig.h"
 
 namespace kvt::test {

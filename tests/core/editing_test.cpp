@@ -2,7 +2,7 @@
 // auto-sequence, end to end through the panel.
 #include <gtest/gtest.h>
 
-#include "program/editing.h"
+#include "panel/editing.h"
 #include "rig/rig.h"
 
 namespace kvt::test {

@@ -8,7 +8,7 @@
 
 #include "program/program_file.h"
 #include "program/program_path.h"
-#include "program/table_editing.h"
+#include "panel/table_editing.h"
 #include "rig/make_step.h"
 #include "rig/rig.h"
 

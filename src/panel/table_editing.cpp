@@ -1,4 +1,4 @@
-#include "program/table_editing.h"
+#include "panel/table_editing.h"
 
 #include <algorithm>
 
@@ -47,25 +47,15 @@ std::optional<ProgramEdit> TableEditing::insertFromPanel(std::size_t pos)
     // The synchronized modes' checks of the cycles and the address come
     // before the count, as when adding.
     if (mode != RunMode::Sequential) {
-        if (p.cycles > 1) {
-            c_.message(text(TxtSyncCycles));
-            return std::nullopt;
-        }
-        if (p.addressIndex < 0 || p.addressIndex > groupSize(mode) - 1) {
-            static const int wrongAddress[] = {0, TxtSync2Addresses, TxtSync3Addresses,
-                                               TxtSync4Addresses};
-            c_.message(text(wrongAddress[static_cast<int>(mode)]));
+        if (std::string why = syncAddMessage(mode, p.addressIndex + 1, p.cycles); !why.empty()) {
+            c_.message(why);
             return std::nullopt;
         }
     }
     const bool aperture = c_.view.selection(StageTypeList) == StageKvt8820;
     const PulseCount pulses = pulseCountFor(p.travel, p.stepResolution, aperture);
-    if (pulses.status == PulseCount::BadResolution) {
-        c_.message(text(TxtEnterResolution));
-        return std::nullopt;
-    }
-    if (pulses.status == PulseCount::TooLong) {
-        c_.message(kTravelTooLong);
+    if (std::string why = pulseCountMessage(pulses); !why.empty()) {
+        c_.message(why);
         return std::nullopt;
     }
     const ProgramStep s = stepFromPanel(p, pulses.value, c_.progState.autoSequence == 1);

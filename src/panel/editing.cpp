@@ -1,4 +1,4 @@
-#include "program/editing.h"
+#include "panel/editing.h"
 
 #include "panel/enabling.h"
 #include "panel/stage_ctrl.h"

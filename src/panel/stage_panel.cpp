@@ -1,4 +1,4 @@
-#include "stage/stage_panel.h"
+#include "panel/stage_panel.h"
 
 #include "panel/stage_ctrl.h"
 

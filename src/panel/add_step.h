@@ -3,18 +3,11 @@
 // its step through the same routine).
 #include <cstdint>
 
+#include "program/step_checks.h"
+
 namespace kvt {
 
 class StageCtrl;
-
-// The controller's move count for a travel: trunc(2 x travel / resolution) + 1
-// in double on the float resolution, or trunc(travel x 320) + 1 for the
-// aperture.
-struct PulseCount {
-    enum Status { Ok, BadResolution, TooLong } status = Ok;
-    std::uint32_t value = 0;
-};
-PulseCount pulseCountFor(double travel, float stepResolution, bool aperture);
 
 class Panel;
 struct ProgramStep;

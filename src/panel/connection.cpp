@@ -1,4 +1,4 @@
-#include "link/connection.h"
+#include "panel/connection.h"
 
 #include <algorithm>
 

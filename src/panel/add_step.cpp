@@ -1,6 +1,6 @@
-#include "program/add_step.h"
+#include "panel/add_step.h"
 
-#include <cmath>
+#include <string>
 
 #include "panel/enabling.h"
 #include "panel/stage_ctrl.h"
@@ -19,46 +19,17 @@ ProgramStep stepFromPanel(const Panel& p, std::uint32_t pulses, bool autoSequenc
     return s;
 }
 
-PulseCount pulseCountFor(double travel, float stepResolution, bool aperture)
-{
-    double count = 0;
-    if (aperture) {
-        count = std::trunc(travel * 160 * 2) + 1;
-    } else {
-        // A resolution of zero, below zero or not a number would give a count
-        // that no integer holds; the operator is asked for a proper one.
-        const double res = static_cast<double>(stepResolution);
-        if (!std::isfinite(res) || res <= 0) return {PulseCount::BadResolution, 0};
-        const double q = 2 * travel / res;
-        if (!std::isfinite(q)) return {PulseCount::BadResolution, 0};
-        count = std::trunc(q) + 1;
-    }
-    if (!(count >= 0 && count <= 4294967295.0)) return {PulseCount::TooLong, 0};
-    return {PulseCount::Ok, static_cast<std::uint32_t>(count)};
-}
-
 bool AddStep::checkSyncGroup(int addressIndex)
 {
     const RunMode mode = c_.progState.runMode;
-    const int n = groupSize(mode);
-    if (c_.panel.cycles > 1) {
-        c_.message(text(TxtSyncCycles));
-        return false;
-    }
-    if (addressIndex < 0 || addressIndex > n - 1) {
-        static const int wrongAddress[] = {0, TxtSync2Addresses, TxtSync3Addresses,
-                                           TxtSync4Addresses};
-        c_.message(text(wrongAddress[static_cast<int>(mode)]));
-        return false;
-    }
-    auto& written = c_.progState.syncGroupWritten;
     const int k = addressIndex + 1;
+    if (std::string why = syncAddMessage(mode, k, c_.panel.cycles); !why.empty()) {
+        c_.message(why);
+        return false;
+    }
+    const auto& written = c_.progState.syncGroupWritten;
     if (written[k] == 1) {
-        std::string msg = text(TxtGroupHead);
-        for (int j = 1; j <= n; ++j)
-            if (j != k && written[j] == 0) msg += "@" + std::to_string(j) + " ";
-        msg += text(TxtGroupTail);
-        c_.message(msg);
+        c_.message(groupWrittenMessage(written, groupSize(mode), k));
         return false;
     }
     return true;
@@ -73,12 +44,8 @@ bool AddStep::panelStep(ProgramStep& out, bool inGroup)
 
     const bool aperture = c_.view.selection(StageTypeList) == StageKvt8820;
     const PulseCount pulses = pulseCountFor(p.travel, p.stepResolution, aperture);
-    if (pulses.status == PulseCount::BadResolution) {
-        c_.message(text(TxtEnterResolution));
-        return false;
-    }
-    if (pulses.status == PulseCount::TooLong) {
-        c_.message(kTravelTooLong);
+    if (std::string why = pulseCountMessage(pulses); !why.empty()) {
+        c_.message(why);
         return false;
     }
     out = stepFromPanel(p, pulses.value, c_.progState.autoSequence == 1);

@@ -1,4 +1,4 @@
-#include "stage/parameter_write.h"
+#include "panel/parameter_write.h"
 
 #include "base/timing.h"
 #include "panel/enabling.h"

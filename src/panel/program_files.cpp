@@ -1,4 +1,4 @@
-#include "program/program_files.h"
+#include "panel/program_files.h"
 
 #include <algorithm>
 #include <new>
@@ -8,7 +8,7 @@
 #include "panel/enabling.h"
 #include "panel/stage_ctrl.h"
 #include "base/texts.h"
-#include "program/editing.h"
+#include "panel/editing.h"
 
 namespace kvt {
 

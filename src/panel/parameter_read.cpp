@@ -1,4 +1,4 @@
-#include "stage/parameter_read.h"
+#include "panel/parameter_read.h"
 
 #include <string>
 
