@@ -1,0 +1,65 @@
+#include "cli/commands.h"
+
+#include <cstdio>
+
+#include "program/program_file.h"
+#include "program/run_estimate.h"
+
+namespace kvt::cli {
+
+// ---- Without a port.
+
+int estimateProgram(const Options& o, Output& out, std::string& why)
+{
+    ProgramFileContent content;
+    if (const auto bad = readProgramFile(o.file, content)) {
+        why = fill(kProgramLoadFailed, o.file, *bad);
+        return 1;
+    }
+    if (content.steps.empty()) {
+        why = fill(kProgramFileEmpty, o.file);
+        return 1;
+    }
+    const long cycles = o.cycles ? std::stol(*o.cycles) : 1;
+    if (cycles < 1 || cycles > 10000) {
+        why = "--cycles takes 1..10000";
+        return 2;
+    }
+    const std::size_t n = static_cast<std::size_t>(groupSize(o.mode));
+    if (content.steps.size() % n != 0) {
+        why = std::to_string(content.steps.size()) + " steps do not make whole groups of " +
+              std::to_string(n);
+        return 1;
+    }
+    const RunEstimate e = estimateRun(content.steps, o.mode, static_cast<std::size_t>(cycles));
+    const std::int64_t ms = (e.totalUs + 500) / 1000;
+    char duration[64];
+    std::snprintf(duration, sizeof duration, "%lld:%02lld:%02lld.%03lld",
+                  static_cast<long long>(ms / 3600000), static_cast<long long>(ms / 60000 % 60),
+                  static_cast<long long>(ms / 1000 % 60), static_cast<long long>(ms % 1000));
+    out.value("steps", static_cast<std::int64_t>(content.steps.size()),
+              "steps: " + std::to_string(content.steps.size()) + " x " + std::to_string(cycles) +
+                  " cycles");
+    out.value("cycles", static_cast<std::int64_t>(cycles), "");
+    out.value("duration", std::string(duration), std::string("duration: ") + duration);
+    out.value("duration-ms", ms, "");
+    std::map<int, double> travel;
+    std::string lines;
+    for (const auto& [address, t] : e.netTravel) {
+        char line[64];
+        std::snprintf(line, sizeof line, "travel @%X: %+.6f", address & 0x0F, t);
+        lines += (lines.empty() ? "" : "\n") + std::string(line);
+        travel[address & 0x0F] = t;
+    }
+    out.value("travel", travel, lines);
+    return 0;
+}
+
+void listPorts(const std::vector<std::string>& names, Output& out)
+{
+    std::string lines;
+    for (const std::string& name : names) lines += (lines.empty() ? "" : "\n") + name;
+    out.value("ports", names, lines);
+}
+
+}  // namespace kvt::cli
