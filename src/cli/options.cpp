@@ -12,54 +12,6 @@
 
 namespace kvt::cli {
 
-const char* const kUsage =
-    "usage: stagectl [--port NAME] [--bus LIST] [--yes] [--verbose] [--json] [--timeout S]\n"
-    "                [--lang zh|en] COMMAND [ARGS]\n"
-    "  --port NAME    a name from `stagectl ports`, a device path (/dev/ttyUSB0, /dev/pts/3),\n"
-    "                 or sim (the built-in simulated bus; the default)\n"
-    "  --bus LIST     the controllers of the built-in simulated bus, as stagesim --controllers\n"
-    "  --yes          answer Yes to every question (No otherwise)\n"
-    "  --verbose      also print every frame written\n"
-    "  --json         print every line as one JSON object, and end each command with\n"
-    "                 {\"event\":\"done\",\"ok\":...}\n"
-    "  --timeout S    give up after S seconds in all (in a session: for each command)\n"
-    "  --lang zh|en   the language of the panel's messages (default zh)\n"
-    "\n"
-    "  ports                      print the port names, one a line\n"
-    "  scan                       connect, scan the bus, wait for the result\n"
-    "  info ADDR                  connect, select ADDR (its settings are read), print them\n"
-    "  stage ADDR ROW             apply stage type ROW (0..12) to ADDR; for 12 also\n"
-    "                             --step VALUE --unit TEXT\n"
-    "  jog ADDR --travel T [--stage ROW] [--dir 0|1] [--speed 1..19] [--cycles N] [--delay MS]\n"
-    "                             jog ADDR and wait for the end of the run\n"
-    "  run FILE [--mode sequential|sync2|sync3|sync4] [--cycles N]\n"
-    "                             load the program FILE (mode from .sc1 .. .sc4) and run it\n"
-    "  estimate FILE [--mode sequential|sync2|sync3|sync4] [--cycles N]\n"
-    "                             print how long FILE runs and each address's net travel\n"
-    "                             (no port is opened)\n"
-    "  plot FILE [--mode sequential|sync2|sync3|sync4] [--cycles N] --out PICTURE.svg|png\n"
-    "       [--size WxH]          draw each address's position against the estimated time\n"
-    "                             (no port is opened; default size 1200x700)\n"
-    "  write ADDR [--address A] [--microsteps M] [--ramp R] [--start-speed S] [--key-speed K]\n"
-    "             [--flags F]     write the controller settings of ADDR\n"
-    "  pulse ADDR --high MS --low MS --count N\n"
-    "                             start the timed pulse output of ADDR\n"
-    "  aperture ADDR              read the aperture diameter of ADDR\n"
-    "  session                    read commands from standard input, one a line, on one open\n"
-    "                             port; what the panel learned stays learned\n"
-    "\n"
-    "In a session, besides the commands above:\n"
-    "  position ADDR              print the position the panel keeps for ADDR\n"
-    "  zero ADDR                  set the displayed position of ADDR to 0 (display zero)\n"
-    "  stop                       stop the run or jog going on after what is on the line, and\n"
-    "                             drop the commands waiting behind it\n"
-    "  quit                       end the session once the commands before it are done\n"
-    "Each command ends with one line, ok or error: TEXT, in the order the commands came.\n"
-    "A command that comes while another goes on waits for it. End of input (without quit\n"
-    "before it) or Ctrl-C stops what runs, drops what waits, saves the profile and ends.\n"
-    "\n"
-    "Exit status: 0 success, 1 the panel reported another outcome, 2 usage error, 130 Ctrl-C.\n";
-
 namespace {
 
 enum class Where { Anywhere, CommandLine, Session };
@@ -369,45 +321,6 @@ ParseResult parseSessionCommand(const std::vector<std::string>& words, const Opt
         r.error = b.why;
     }
     return r;
-}
-
-std::optional<std::vector<std::string>> splitLine(const std::string& line, std::string& why)
-{
-    std::vector<std::string> words;
-    std::string word;
-    bool inWord = false;
-    char quote = 0;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const char ch = line[i];
-        if (quote) {
-            if (ch == quote) {
-                quote = 0;
-            } else if (quote == '"' && ch == '\\' && i + 1 < line.size() &&
-                       (line[i + 1] == '"' || line[i + 1] == '\\')) {
-                word += line[++i];
-            } else {
-                word += ch;
-            }
-        } else if (ch == ' ' || ch == '\t' || ch == '\r') {
-            if (inWord) words.push_back(word);
-            word.clear();
-            inWord = false;
-        } else if (ch == '#' && !inWord && words.empty()) {
-            return words;  // a comment
-        } else {
-            if (ch == '"' || ch == '\'')
-                quote = ch;
-            else
-                word += ch;
-            inWord = true;
-        }
-    }
-    if (quote) {
-        why = std::string("the line ends inside ") + (quote == '"' ? "\"...\"" : "'...'");
-        return std::nullopt;
-    }
-    if (inWord) words.push_back(word);
-    return words;
 }
 
 const char* commandName(Command c)
