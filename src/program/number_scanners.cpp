@@ -13,9 +13,36 @@ bool isBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
+bool isSign(char c)
+{
+    return c == '+' || c == '-';
+}
 
 constexpr std::int64_t kIntCap = 2147483648LL;  // one past INT32_MAX: enough to saturate
 constexpr std::int64_t kExpCap = 1000000000LL;  // far past any double exponent
+
+// Blanks, then one sign, lead either kind of number: true when c was one of
+// them (a sign is noted), false from the first byte of the number proper.
+template <class State>
+bool leadIn(char c, State& state, bool& negative)
+{
+    if (state != State::Blank) return false;
+    if (isBlank(c)) return true;
+    if (!isSign(c)) return false;
+    negative = c == '-';
+    state = State::Sign;
+    return true;
+}
+
+// The number a line starts with, as the scanner reads it.
+template <class Scanner>
+auto leadingNumber(std::string_view line)
+{
+    Scanner s;
+    for (char c : line)
+        if (!s.feed(c)) break;
+    return s.value();
+}
 
 }  // namespace
 
@@ -23,34 +50,14 @@ constexpr std::int64_t kExpCap = 1000000000LL;  // far past any double exponent
 
 bool IntScanner::feed(char c)
 {
-    switch (state_) {
-        case State::Blank:
-            if (isBlank(c)) return true;
-            if (c == '+' || c == '-') {
-                negative_ = c == '-';
-                state_ = State::Sign;
-                return true;
-            }
-            [[fallthrough]];
-        case State::Sign:
-            if (isDecimalDigit(c)) {
-                magnitude_ = c - '0';
-                state_ = State::Digits;
-                return true;
-            }
-            break;
-        case State::Digits:
-            if (isDecimalDigit(c)) {
-                if (magnitude_ < kIntCap)
-                    magnitude_ = std::min(magnitude_ * 10 + (c - '0'), kIntCap);
-                return true;
-            }
-            break;
-        case State::Done:
-            return false;
+    if (leadIn(c, state_, negative_)) return true;
+    if (state_ == State::Done || !isDecimalDigit(c)) {
+        state_ = State::Done;
+        return false;
     }
-    state_ = State::Done;
-    return false;
+    state_ = State::Digits;
+    if (magnitude_ < kIntCap) magnitude_ = std::min(magnitude_ * 10 + (c - '0'), kIntCap);
+    return true;
 }
 
 std::int32_t saturatedInt(bool negative, std::int64_t magnitude)
@@ -92,85 +99,55 @@ void DecimalScanner::digit(char c, bool fraction)
     if (c != '0') sticky_ = true;
 }
 
+// Where each byte takes the number, then what a digit adds to it.
 bool DecimalScanner::feed(char c)
 {
+    if (leadIn(c, state_, negative_)) return true;
+    const bool isDigit = isDecimalDigit(c);
+    const bool expMark = c == 'e' || c == 'E';
+    State next = State::Done;
     switch (state_) {
         case State::Blank:
-            if (isBlank(c)) return true;
-            if (c == '+' || c == '-') {
-                negative_ = c == '-';
-                state_ = State::Sign;
-                return true;
-            }
-            [[fallthrough]];
         case State::Sign:
-            if (isDecimalDigit(c)) {
-                state_ = State::Int;
-                digit(c, false);
-                return true;
-            }
-            if (c == '.') {
-                state_ = State::PointNoInt;
-                return true;
-            }
+            next = isDigit ? State::Int : c == '.' ? State::PointNoInt : State::Done;
             break;
         case State::Int:
-            if (isDecimalDigit(c)) {
-                digit(c, false);
-                return true;
-            }
-            if (c == '.') {
-                state_ = State::Frac;
-                return true;
-            }
-            if (c == 'e' || c == 'E') {
-                state_ = State::ExpMark;
-                return true;
-            }
+            next = isDigit    ? State::Int
+                   : c == '.' ? State::Frac
+                   : expMark  ? State::ExpMark
+                              : State::Done;
             break;
         case State::PointNoInt:
-            if (isDecimalDigit(c)) {
-                state_ = State::Frac;
-                digit(c, true);
-                return true;
-            }
+            next = isDigit ? State::Frac : State::Done;
             break;
         case State::Frac:
-            if (isDecimalDigit(c)) {
-                digit(c, true);
-                return true;
-            }
-            if (c == 'e' || c == 'E') {
-                state_ = State::ExpMark;
-                return true;
-            }
+            next = isDigit ? State::Frac : expMark ? State::ExpMark : State::Done;
             break;
         case State::ExpMark:
-            if (c == '+' || c == '-') {
+            if (isSign(c)) {
                 expNegative_ = c == '-';
-                state_ = State::ExpSign;
-                return true;
+                next = State::ExpSign;
+                break;
             }
             [[fallthrough]];
         case State::ExpSign:
-            if (isDecimalDigit(c)) {
-                expDigits_ = true;
-                exponent_ = c - '0';
-                state_ = State::ExpDigits;
-                return true;
-            }
-            break;
         case State::ExpDigits:
-            if (isDecimalDigit(c)) {
-                if (exponent_ < kExpCap) exponent_ = exponent_ * 10 + (c - '0');
-                return true;
-            }
+            next = isDigit ? State::ExpDigits : State::Done;
             break;
         case State::Done:
             return false;
     }
-    state_ = State::Done;
-    return false;
+    state_ = next;
+    if (next == State::Done) return false;
+    if (!isDigit) return true;
+    if (next == State::ExpDigits) {
+        // Starts from 0: the exponent's first digit is its value.
+        expDigits_ = true;
+        if (exponent_ < kExpCap) exponent_ = exponent_ * 10 + (c - '0');
+    } else {
+        digit(c, next == State::Frac);
+    }
+    return true;
 }
 
 double DecimalScanner::value() const
@@ -201,26 +178,18 @@ double DecimalScanner::value() const
 
 std::uint8_t readByteField(std::string_view line)
 {
-    IntScanner s;
-    for (char c : line)
-        if (!s.feed(c)) break;
-    return static_cast<std::uint8_t>(static_cast<std::uint32_t>(s.value()) & 0xFF);
+    const std::int32_t v = leadingNumber<IntScanner>(line);
+    return static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) & 0xFF);
 }
 
 std::int32_t readDelayField(std::string_view line)
 {
-    IntScanner s;
-    for (char c : line)
-        if (!s.feed(c)) break;
-    return s.value();
+    return leadingNumber<IntScanner>(line);
 }
 
 double readTravelField(std::string_view line)
 {
-    DecimalScanner s;
-    for (char c : line)
-        if (!s.feed(c)) break;
-    return s.value();
+    return leadingNumber<DecimalScanner>(line);
 }
 
 }  // namespace kvt
