@@ -47,6 +47,22 @@ protected:
     }
 };
 
+// The panel's groups sit close: narrow margins inside the frame.
+template <class Layout>
+Layout* tightIn(QGroupBox* box)
+{
+    auto* l = new Layout(box);
+    l->setContentsMargins(8, 2, 8, 4);
+    return l;
+}
+
+QGridLayout* gridIn(QGroupBox* box, int rowSpacing = 3)
+{
+    auto* g = tightIn<QGridLayout>(box);
+    g->setVerticalSpacing(rowSpacing);
+    return g;
+}
+
 }  // namespace
 
 void CStageCtrlDlg::wire(int ctl, QWidget* w)
@@ -72,6 +88,11 @@ void CStageCtrlDlg::buildWindow()
         e->setMinimumWidth(40);
         return e;
     };
+    // Each control is bound as it is made.
+    auto wired = [this](int ctl, auto* w) {
+        wire(ctl, w);
+        return w;
+    };
 
     auto* panelArea = new QWidget(this);
     panelArea->setGeometry(0, 0, kCollapsedRect.width, kPanelHeight);
@@ -92,9 +113,7 @@ void CStageCtrlDlg::buildWindow()
     left->addWidget(picture);
 
     auto* modeBox = sourced(new QGroupBox, KVT_TR("顺序或同步运行选择"));
-    auto* modeGrid = new QGridLayout(modeBox);
-    modeGrid->setContentsMargins(8, 2, 8, 4);
-    modeGrid->setVerticalSpacing(2);
+    auto* modeGrid = gridIn(modeBox, 2);
     const struct {
         int ctl;
         const char* text;
@@ -102,56 +121,35 @@ void CStageCtrlDlg::buildWindow()
                  {Sync2Radio, KVT_TR("二维同步")},
                  {Sync3Radio, KVT_TR("三维同步")},
                  {Sync4Radio, KVT_TR("四维同步")}};
-    for (int i = 0; i < 4; ++i) {
-        auto* r = sourced(new QRadioButton, modes[i].text);
-        modeGrid->addWidget(r, i / 2, i % 2);
-        wire(modes[i].ctl, r);
-    }
+    for (int i = 0; i < 4; ++i)
+        modeGrid->addWidget(wired(modes[i].ctl, sourced(new QRadioButton, modes[i].text)), i / 2,
+                            i % 2);
     left->addWidget(modeBox);
 
     auto* runBox = sourced(new QGroupBox, KVT_TR("运行控制"));
-    auto* run = new QGridLayout(runBox);
-    run->setContentsMargins(8, 2, 8, 4);
-    run->setVerticalSpacing(3);
-    auto* addressList = new QComboBox;
-    auto* scan = button(KVT_TR("扫描"));
-    auto* directionList = new QComboBox;
-    auto* speedList = new QComboBox;
-    auto* travel = edit();
-    auto* travelUnit = label("(mm)");
-    auto* delayLabel = label(KVT_TR("延时:"));
-    auto* delay = edit();
-    auto* autoSeq = sourced(new QCheckBox, KVT_TR("自动顺序"));
-    auto* cycles = edit();
+    auto* run = gridIn(runBox);
+    auto* scan = wired(ScanButton, button(KVT_TR("扫描")));
+    auto* delayLabel = wired(DelayLabel, label(KVT_TR("延时:")));
+    auto* autoSeq = wired(AutoSequenceCheck, sourced(new QCheckBox, KVT_TR("自动顺序")));
     run->addWidget(label(KVT_TR("地址:")), 0, 0);
-    run->addWidget(addressList, 0, 1, 1, 2);
+    run->addWidget(wired(AddressList, new QComboBox), 0, 1, 1, 2);
     run->addWidget(scan, 0, 3);
     run->addWidget(label(KVT_TR("方向:")), 1, 0);
-    run->addWidget(directionList, 1, 1, 1, 3);
+    run->addWidget(wired(DirectionList, new QComboBox), 1, 1, 1, 3);
     run->addWidget(label(KVT_TR("速度:")), 2, 0);
-    run->addWidget(speedList, 2, 1, 1, 3);
+    run->addWidget(wired(SpeedList, new QComboBox), 2, 1, 1, 3);
     run->addWidget(label(KVT_TR("行程:")), 3, 0);
-    run->addWidget(travel, 3, 1);
-    run->addWidget(travelUnit, 3, 2);
+    run->addWidget(wired(TravelEdit, edit()), 3, 1);
+    run->addWidget(wired(TravelUnitLabel, label("(mm)")), 3, 2);
     run->addWidget(delayLabel, 4, 0);
-    run->addWidget(delay, 4, 1);
+    run->addWidget(wired(DelayEdit, edit()), 4, 1);
     run->addWidget(label("(ms)"), 4, 2);
     run->addWidget(autoSeq, 4, 3);
     run->addWidget(label(KVT_TR("循环:")), 5, 0);
-    run->addWidget(cycles, 5, 1);
+    run->addWidget(wired(CyclesEdit, edit()), 5, 1);
     run->addWidget(label("N"), 5, 2);
     run->setColumnStretch(1, 1);
     left->addWidget(runBox);
-    wire(AddressList, addressList);
-    wire(ScanButton, scan);
-    wire(DirectionList, directionList);
-    wire(SpeedList, speedList);
-    wire(TravelEdit, travel);
-    wire(TravelUnitLabel, travelUnit);
-    wire(DelayLabel, delayLabel);
-    wire(DelayEdit, delay);
-    wire(AutoSequenceCheck, autoSeq);
-    wire(CyclesEdit, cycles);
     scan->setEnabled(false);
 
     auto* actions = new QGridLayout;
@@ -184,30 +182,22 @@ void CStageCtrlDlg::buildWindow()
     // ---- Right: port, run indication, parameters, pulse output, files.
     auto* portRow = new QHBoxLayout;
     auto* portBox = sourced(new QGroupBox, KVT_TR("COM 口选择"));
-    auto* portLine = new QHBoxLayout(portBox);
-    portLine->setContentsMargins(8, 2, 8, 4);
-    auto* portList = new QComboBox;
-    auto* connectButton = new QPushButton(QString::fromUtf8(kConnectCaption));
-    portLine->addWidget(portList, 1);
-    portLine->addWidget(connectButton);
-    auto* widthLabel = new ClickLabel(QString::fromUtf8(kCollapsedLabel));
+    auto* portLine = tightIn<QHBoxLayout>(portBox);
+    portLine->addWidget(wired(PortList, new QComboBox), 1);
+    portLine->addWidget(wired(ConnectButton, new QPushButton(QString::fromUtf8(kConnectCaption))));
+    auto* widthLabel = wired(WidthLabel, new ClickLabel(QString::fromUtf8(kCollapsedLabel)));
     widthLabel->setCursor(Qt::PointingHandCursor);
     setSourcedTip(widthLabel, KVT_TR("显示/隐藏记录"));
     portRow->addWidget(portBox, 1);
     portRow->addWidget(widthLabel, 0, Qt::AlignBottom);
     right->addLayout(portRow);
-    wire(PortList, portList);
-    wire(ConnectButton, connectButton);
-    wire(WidthLabel, widthLabel);
 
     auto* showBox = sourced(new QGroupBox, KVT_TR("运行指示"));
-    auto* indicate = new QGridLayout(showBox);
-    indicate->setContentsMargins(8, 2, 8, 4);
-    indicate->setVerticalSpacing(3);
-    auto* doneEdit = edit();
-    auto* total = edit();
-    auto* position = edit();
-    auto* zero = button(KVT_TR("显示置零"));
+    auto* indicate = gridIn(showBox);
+    auto* doneEdit = wired(DoneEdit, edit());
+    auto* total = wired(TotalEdit, edit());
+    auto* position = wired(PositionEdit, edit());
+    auto* zero = wired(ZeroButton, button(KVT_TR("显示置零")));
     doneEdit->setEnabled(false);
     total->setEnabled(false);
     position->setReadOnly(true);
@@ -222,69 +212,44 @@ void CStageCtrlDlg::buildWindow()
     indicate->addWidget(status_->progressBar(), 2, 0, 1, 4);
     indicate->addWidget(status_->timeLabel(), 3, 0, 1, 4);
     right->addWidget(showBox);
-    wire(DoneEdit, doneEdit);
-    wire(TotalEdit, total);
-    wire(PositionEdit, position);
-    wire(ZeroButton, zero);
 
     auto* paramBox = sourced(new QGroupBox, KVT_TR("参数设置"));
-    auto* param = new QGridLayout(paramBox);
-    param->setContentsMargins(8, 2, 8, 4);
-    param->setVerticalSpacing(3);
-    auto* stageLabel = label(KVT_TR("平移台类型："));
-    auto* stageList = new QComboBox;
-    auto* resLabel = sourced(new ClickLabel, KVT_TR("单步精度"));
+    auto* param = gridIn(paramBox);
+    auto* stageLabel = wired(StageTypeLabel, label(KVT_TR("平移台类型：")));
+    auto* resLabel = wired(ResolutionLabel, sourced(new ClickLabel, KVT_TR("单步精度")));
     resLabel->setCursor(Qt::PointingHandCursor);
-    auto* resolution = edit();
-    auto* resUnit = label("(mm)");
-    auto* keySpeed = new QComboBox;
+    auto* keySpeed = wired(KeySpeedList, new QComboBox);
     keySpeed->setEnabled(false);
-    auto* paramButton = button(KVT_TR("参数设置"));
     param->addWidget(stageLabel, 0, 0);
-    param->addWidget(stageList, 0, 1, 1, 2);
+    param->addWidget(wired(StageTypeList, new QComboBox), 0, 1, 1, 2);
     param->addWidget(resLabel, 1, 0);
-    param->addWidget(resolution, 1, 1);
-    param->addWidget(resUnit, 1, 2);
+    param->addWidget(wired(ResolutionEdit, edit()), 1, 1);
+    param->addWidget(wired(ResolutionUnitLabel, label("(mm)")), 1, 2);
     param->addWidget(label(KVT_TR("按键移动速度：")), 2, 0);
     param->addWidget(keySpeed, 2, 1, 1, 2);
-    param->addWidget(paramButton, 3, 1, 1, 2, Qt::AlignRight);
+    param->addWidget(wired(ParamButton, button(KVT_TR("参数设置"))), 3, 1, 1, 2, Qt::AlignRight);
     param->setColumnStretch(1, 1);
     right->addWidget(paramBox);
-    wire(StageTypeLabel, stageLabel);
-    wire(StageTypeList, stageList);
-    wire(ResolutionLabel, resLabel);
-    wire(ResolutionEdit, resolution);
-    wire(ResolutionUnitLabel, resUnit);
-    wire(KeySpeedList, keySpeed);
-    wire(ParamButton, paramButton);
 
     auto* pulseBox = sourced(new QGroupBox, KVT_TR("脉冲输出功能"));
-    auto* pulseLine = new QHBoxLayout(pulseBox);
-    pulseLine->setContentsMargins(8, 2, 8, 4);
-    auto* pulse = button(KVT_TR("脉冲输出"));
-    pulseLine->addWidget(pulse);
+    auto* pulseLine = tightIn<QHBoxLayout>(pulseBox);
+    pulseLine->addWidget(wired(PulseButton, button(KVT_TR("脉冲输出"))));
     pulseLine->addStretch();
     right->addWidget(pulseBox);
-    wire(PulseButton, pulse);
 
     right->addStretch();
     auto* files = new QGridLayout;
     files->setSpacing(3);
-    auto* save = button(KVT_TR("保存方案"));
-    auto* load = button(KVT_TR("调入方案"));
-    auto* programName = edit();
+    auto* programName = wired(ProgramNameEdit, edit());
     programName->setReadOnly(true);
-    files->addWidget(save, 0, 0);
-    files->addWidget(load, 0, 1);
+    files->addWidget(wired(SaveButton, button(KVT_TR("保存方案"))), 0, 0);
+    files->addWidget(wired(LoadButton, button(KVT_TR("调入方案"))), 0, 1);
     files->addWidget(programName, 1, 0, 1, 2);
     auto* table = sourced(new QPushButton, kTableButton.source);
     table->setAutoDefault(false);
     connect(table, &QPushButton::clicked, this, &CStageCtrlDlg::openProgramWindow);
     files->addWidget(table, 2, 0, 1, 2);
     right->addLayout(files);
-    wire(SaveButton, save);
-    wire(LoadButton, load);
-    wire(ProgramNameEdit, programName);
 
     // ---- The activity log fills the part that only the wide window shows.
     auto* log = new CBitmapEdit(QStringLiteral(":/log_background.png"), this);
