@@ -13,34 +13,19 @@
 
 namespace kvt {
 
-CNewTypeDlg::CNewTypeDlg(CustomStage& logic, QWidget* parent) : QDialog(parent), logic_(logic)
+CNewTypeDlg::CNewTypeDlg(CustomStage& logic, QWidget* parent)
+    : LogicDialog(logic, KVT_TR("自定义平台"), parent)
 {
-    setSourcedTitle(this, KVT_TR("自定义平台"));
     buildWidgets();
-    logic_.setView(&view_);
 }
 
 void CNewTypeDlg::buildWidgets()
 {
-    auto edit = [this](int ctl) {
-        auto* e = new QLineEdit;
-        view_.bind(ctl, e);
-        connect(e, &QLineEdit::textEdited, this,
-                [this, ctl] { view_.forward([&] { logic_.onCommand(ctl); }); });
-        return e;
-    };
-    auto label = [this](int ctl, const char* text) {
-        auto* l = sourced(new QLabel, text);
-        view_.bind(ctl, l);
-        return l;
-    };
+    auto edit = [this](int ctl) { return forwarded(ctl, new QLineEdit, &QLineEdit::textEdited); };
 
     auto* kindBox = sourced(new QGroupBox, KVT_TR("平台选择"));
     auto* kindRow = new QHBoxLayout(kindBox);
-    auto* kindList = new QComboBox;
-    view_.bind(CustomKindList, kindList);
-    connect(kindList, &QComboBox::activated, this,
-            [this] { view_.forward([&] { logic_.onCommand(CustomKindList); }); });
+    auto* kindList = forwarded(CustomKindList, new QComboBox, &QComboBox::activated);
     kindRow->addWidget(sourced(new QLabel, KVT_TR("类型:")));
     kindRow->addWidget(kindList, 1);
 
@@ -52,32 +37,26 @@ void CNewTypeDlg::buildWidgets()
     params->addWidget(edit(CustomLeadEdit), 1, 1);
     params->addWidget(new QLabel(QStringLiteral("mm")), 1, 2);
     params->addWidget(sourced(new QLabel, KVT_TR("细分数:")), 2, 0);
-    auto* microsteps = new QLineEdit;
+    auto* microsteps = bound(CustomMicrostepsEdit, new QLineEdit);
     microsteps->setEnabled(false);
-    view_.bind(CustomMicrostepsEdit, microsteps);
     params->addWidget(microsteps, 2, 1);
     params->addWidget(sourced(new QLabel, KVT_TR("传动比:")), 3, 0);
     params->addWidget(edit(CustomGearRatioEdit), 3, 1);
 
     auto* formulaBox = sourced(new QGroupBox, KVT_TR("计算公式"));
     auto* formula = new QGridLayout(formulaBox);
-    auto* formulaText = label(CustomFormulaLabel, "");
+    auto* formulaText = bound(CustomFormulaLabel, sourced(new QLabel, ""));
     formulaText->setWordWrap(true);
     formula->addWidget(formulaText, 0, 0, 1, 2);
-    formula->addWidget(label(CustomStepValueLabel, KVT_TR("单步位移:")), 1, 0);
+    formula->addWidget(bound(CustomStepValueLabel, sourced(new QLabel, KVT_TR("单步位移:"))), 1, 0);
     formula->addWidget(edit(CustomStepValueEdit), 1, 1);
     formula->addWidget(sourced(new QLabel, KVT_TR("单位:")), 2, 0);
     formula->addWidget(edit(CustomUnitEdit), 2, 1);
 
-    auto* okButton = new QPushButton(QStringLiteral("OK"));
-    auto* cancelButton = new QPushButton(QStringLiteral("Cancel"));
+    auto* okButton = forwarded(IdOk, new QPushButton(QStringLiteral("OK")), &QPushButton::clicked);
+    auto* cancelButton =
+        forwarded(IdCancel, new QPushButton(QStringLiteral("Cancel")), &QPushButton::clicked);
     okButton->setDefault(true);
-    view_.bind(IdOk, okButton);
-    view_.bind(IdCancel, cancelButton);
-    connect(okButton, &QPushButton::clicked, this,
-            [this] { view_.forward([&] { logic_.onCommand(IdOk); }); });
-    connect(cancelButton, &QPushButton::clicked, this,
-            [this] { view_.forward([&] { logic_.onCommand(IdCancel); }); });
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(okButton);

@@ -10,54 +10,37 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
 namespace kvt {
 
-CParamSetDlg::CParamSetDlg(ParamSetDialog& logic, QWidget* parent) : QDialog(parent), logic_(logic)
+CParamSetDlg::CParamSetDlg(ParamSetDialog& logic, QWidget* parent)
+    : LogicDialog(logic, KVT_TR("设置"), parent)
 {
-    setSourcedTitle(this, KVT_TR("设置"));
     buildWidgets();
-    logic_.setView(&view_);
 }
 
 void CParamSetDlg::buildWidgets()
 {
-    auto list = [this](int ctl, bool forwarded) {
+    auto list = [this](int ctl, bool acts) {
         auto* c = new QComboBox;
-        view_.bind(ctl, c);
-        if (forwarded)
-            connect(c, &QComboBox::activated, this,
-                    [this, ctl] { view_.forward([&] { logic_.onCommand(ctl); }); });
-        return c;
+        return acts ? forwarded(ctl, c, &QComboBox::activated) : bound(ctl, c);
     };
     auto check = [this](int ctl, const char* text) {
-        auto* b = sourced(new QCheckBox, text);
-        view_.bind(ctl, b);
-        return b;
-    };
-    auto button = [this](int ctl, const char* text) {
-        auto* b = sourced(new QPushButton, text);
-        view_.bind(ctl, b);
-        connect(b, &QPushButton::clicked, this,
-                [this, ctl] { view_.forward([&] { logic_.onCommand(ctl); }); });
-        return b;
+        return bound(ctl, sourced(new QCheckBox, text));
     };
 
     auto* motionBox = sourced(new QGroupBox, KVT_TR("移动参数"));
     auto* motion = new QGridLayout(motionBox);
-    auto* stepFactor = new QLineEdit;
-    view_.bind(ParamStepFactorEdit, stepFactor);
+    auto* stepFactor = bound(ParamStepFactorEdit, new QLineEdit);
     motion->addWidget(sourced(new QLabel, KVT_TR("启动爬坡率:")), 0, 0);
     motion->addWidget(stepFactor, 0, 1);
     motion->addWidget(new QLabel(QStringLiteral("(1-255)")), 0, 2);
     motion->addWidget(sourced(new QLabel, KVT_TR("单步精度:")), 1, 0);
     motion->addWidget(list(ParamMicrostepList, true), 1, 1);
-    auto* microsteps = new QLineEdit;
+    auto* microsteps = bound(ParamMicrostepsEdit, new QLineEdit);
     microsteps->setReadOnly(true);
-    view_.bind(ParamMicrostepsEdit, microsteps);
     motion->addWidget(sourced(new QLabel, KVT_TR("精度细分:")), 2, 0);
     motion->addWidget(microsteps, 2, 1);
     motion->addWidget(sourced(new QLabel, KVT_TR("启动速度:")), 3, 0);
@@ -85,8 +68,7 @@ void CParamSetDlg::buildWidgets()
                                                       {ParamInputRadio2, KVT_TR("L方向停止")},
                                                       {ParamInputRadio3, KVT_TR("执行G命令")}};
     for (const auto& [ctl, t] : radioTexts) {
-        auto* r = sourced(new QRadioButton, t);
-        view_.bind(ctl, r);
+        auto* r = bound(ctl, sourced(new QRadioButton, t));
         radios->addButton(r);
         input->addWidget(r);
     }

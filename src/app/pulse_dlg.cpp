@@ -6,32 +6,19 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace kvt {
 
-CPulseDlg::CPulseDlg(PulseSetDialog& logic, QWidget* parent) : QDialog(parent), logic_(logic)
+CPulseDlg::CPulseDlg(PulseSetDialog& logic, QWidget* parent)
+    : LogicDialog(logic, KVT_TR("脉冲设置"), parent)
 {
-    setSourcedTitle(this, KVT_TR("脉冲设置"));
     buildWidgets();
-    logic_.setView(&view_);
 }
 
 void CPulseDlg::buildWidgets()
 {
-    auto edit = [this](int ctl) {
-        auto* e = new QLineEdit;
-        view_.bind(ctl, e);
-        return e;
-    };
-    auto button = [this](int ctl, const char* text) {
-        auto* b = sourced(new QPushButton, text);
-        view_.bind(ctl, b);
-        connect(b, &QPushButton::clicked, this,
-                [this, ctl] { view_.forward([&] { logic_.onCommand(ctl); }); });
-        return b;
-    };
+    auto edit = [this](int ctl) { return bound(ctl, new QLineEdit); };
 
     auto* fields = new QGridLayout;
     fields->addWidget(sourced(new QLabel, KVT_TR("高电平")), 0, 0);
