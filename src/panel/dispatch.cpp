@@ -140,7 +140,7 @@ void Dispatch::handle(const Reply& r)
     }
     if (letter == LetterRead && c_.link.activeOperation == Operation::ReadingParameters) {
         route(Route::IdentStep, r);
-        c_.paramRead.onReply();
+        c_.paramRead.onReply(r);
     }
     if (letter == LetterWrite && c_.link.activeOperation == Operation::WritingParameters) {
         route(Route::WriteReply, r);
@@ -151,20 +151,20 @@ void Dispatch::handle(const Reply& r)
     switch (letter) {
     case LetterDirection:
         route(Route::DirectionAck, r);
-        c_.engine.onDirectionAck();
+        c_.engine.onDirectionAck(r);
         break;
     case LetterSpeed:
         route(Route::SpeedAck, r);
-        c_.engine.onSpeedAck();
+        c_.engine.onSpeedAck(r);
         break;
     case LetterPulses:
         route(Route::PulsesAck, r);
-        c_.engine.onPulsesAck();
+        c_.engine.onPulsesAck(r);
         break;
     case LetterGo:
         if (c_.engine.mode() != RunMode::Sequential) {
             route(Route::StartAck, r);
-            c_.engine.onStartAck();
+            c_.engine.onStartAck(r);
         }
         break;
     case LetterAperture:
@@ -192,7 +192,7 @@ void Dispatch::endOfMove(const Reply& r)
     }
     if (c_.engine.running() || !c_.program.empty()) route(Route::EndOfMove, r);
     // A move whose run gave up on it still moves the position when it ends.
-    c_.engine.onEndOfMove();
+    c_.engine.onEndOfMove(r);
 }
 
 void Dispatch::restartNotice(const Reply& r)

@@ -150,11 +150,11 @@ void Engine::start(const MotionProgram& plan, RunMode mode)
 
 // ---- Steps and Stop
 
-void Engine::onEndOfMove()
+void Engine::onEndOfMove(const Reply& reply)
 {
     if (!running_) {
         // Only the position follows a move its run gave up on; nothing is sent.
-        const std::uint8_t r = c_.link.replyFrom;
+        const std::uint8_t r = reply.address();
         if (validAddress(r) && lateMove_[r]) {
             lateMove_[r] = false;
             positionOfAddress(c_, r) += lateTravel_[r];
@@ -162,8 +162,8 @@ void Engine::onEndOfMove()
         }
         return;
     }
-    if (mode_ != RunMode::Sequential) return onMemberEnd();
-    if (!awaited(kEndOfMove)) return;
+    if (mode_ != RunMode::Sequential) return onMemberEnd(reply.address());
+    if (!awaited(kEndOfMove, reply.address())) return;
     const ProgramStep* s = stepToSend();
     if (!s) return;
     positionOfAddress(c_, s->address) += s->signedTravel;
@@ -248,45 +248,45 @@ void Engine::finish(RunEnd how, const std::string& why, std::size_t done)
     }
     c_.clock.stopTimer(RunTimerId);
     switch (how) {
-    case RunEnd::Aborted:
-        // The box comes before the run's state is reset: while it is open
-        // the line still counts as busy.
-        c_.message(why);
-        leaveEarly();
-        break;
-    case RunEnd::Stopped: {
-        stopping_ = false;
-        // The counters follow the program; the message says how far the run came.
-        if (!leaveEarly()) c_.panel.doneCount = static_cast<std::int32_t>(done);
-        const std::string said = fill(kRunStopped, std::to_string(done), std::to_string(total));
-        c_.log.appendLine(said + "\r\n");
-        c_.panel.refreshPanel();
-        c_.message(said);
-        break;
-    }
-    case RunEnd::Abandoned:
-        // The caller sets the buttons and refreshes.
-        clearAxes();
-        c_.progState.currentStep = 0;
-        cycles_ = 1;
-        manual_ = false;
-        showProgram();
-        break;
-    case RunEnd::Restarted:
-        // The owner of the line shows the box first, then resets the run state.
-        if (ran) {
-            forgetCycles();
-            showProgramAgain();
+        case RunEnd::Aborted:
+            // The box comes before the run's state is reset: while it is open
+            // the line still counts as busy.
+            c_.message(why);
+            leaveEarly();
+            break;
+        case RunEnd::Stopped: {
+            stopping_ = false;
+            // The counters follow the program; the message says how far the run came.
+            if (!leaveEarly()) c_.panel.doneCount = static_cast<std::int32_t>(done);
+            const std::string said = fill(kRunStopped, std::to_string(done), std::to_string(total));
+            c_.log.appendLine(said + "\r\n");
+            c_.panel.refreshPanel();
+            c_.message(said);
+            break;
         }
-        break;
-    case RunEnd::LinkClosed:
-        if (ran) {
-            forgetCycles();
-            showProgramAgain();
-        }
-        break;
-    default:
-        break;
+        case RunEnd::Abandoned:
+            // The caller sets the buttons and refreshes.
+            clearAxes();
+            c_.progState.currentStep = 0;
+            cycles_ = 1;
+            manual_ = false;
+            showProgram();
+            break;
+        case RunEnd::Restarted:
+            // The owner of the line shows the box first, then resets the run state.
+            if (ran) {
+                forgetCycles();
+                showProgramAgain();
+            }
+            break;
+        case RunEnd::LinkClosed:
+            if (ran) {
+                forgetCycles();
+                showProgramAgain();
+            }
+            break;
+        default:
+            break;
     }
 }
 

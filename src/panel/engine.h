@@ -6,10 +6,11 @@
 #include <cstdint>
 #include <string>
 
-#include "link/frame.h"
-#include "panel/enabling.h"
 #include "base/reply_deadline.h"
 #include "base/run_mode.h"
+#include "link/frame.h"
+#include "link/reply_assembler.h"
+#include "panel/enabling.h"
 #include "panel/run_progress.h"
 #include "panel/sync_group.h"
 
@@ -49,16 +50,16 @@ public:
     bool stopping() const { return stopping_; }
 
     // Replies, called by the dispatch.
-    void onDirectionAck();
-    void onSpeedAck();
-    void onPulsesAck();
-    void onStartAck();
-    void onEndOfMove();  // 'k' or 'm' that is not a restart notice
+    void onDirectionAck(const Reply& r);
+    void onSpeedAck(const Reply& r);
+    void onPulsesAck(const Reply& r);
+    void onStartAck(const Reply& r);
+    void onEndOfMove(const Reply& r);      // 'k' or 'm' that is not a restart notice
     void onRestart(std::uint8_t address);  // that controller reported a restart
 
-    void onRunTimer();    // tick of timer 1
+    void onRunTimer();       // tick of timer 1
     void onReplyDeadline();  // the awaited reply did not come in time
-    void onLinkClosed();  // the port was closed: no run goes on
+    void onLinkClosed();     // the port was closed: no run goes on
     // A controller's settings are no longer known (it restarted, or another
     // controller took its address).
     void forgetSent(std::uint8_t address);
@@ -142,15 +143,15 @@ private:
     void afterPulses();
     void sendTraced(const Payload& p, const char* note);
     // The direction, speed or pulses acknowledgement of the chain.
-    void onSettingAck(std::uint8_t letter);
+    void onSettingAck(std::uint8_t letter, std::uint8_t from);
     // True (and the wait is over) when the reply being handled is the one
     // the run waits for.
-    bool awaited(std::uint8_t letter);
+    bool awaited(std::uint8_t letter, std::uint8_t from);
 
     // ---- Synchronized groups (engine_sync.cpp)
     void launchGroup();
     // A member's end of move.
-    void onMemberEnd();
+    void onMemberEnd(std::uint8_t from);
     // Members whose moves go on after the run ended, but `except`'s.
     void rememberMovingMembers(std::uint8_t except);
     void timeOut();

@@ -25,9 +25,9 @@ const ProgramStep* Engine::stepToSend()
     return &s;
 }
 
-bool Engine::awaited(std::uint8_t letter)
+bool Engine::awaited(std::uint8_t letter, std::uint8_t from)
 {
-    return running_ && reply_.take(letter, c_.link.replyFrom);
+    return running_ && reply_.take(letter, from);
 }
 
 void Engine::sendTraced(const Payload& p, const char* note)
@@ -114,25 +114,25 @@ void Engine::sendGoFlag()
 // a controller moved by its own keys, or a late answer after a time-out, must
 // not set a stored program going.
 
-void Engine::onDirectionAck()
+void Engine::onDirectionAck(const Reply& r)
 {
-    onSettingAck(LetterDirection);
+    onSettingAck(LetterDirection, r.address());
 }
 
-void Engine::onSpeedAck()
+void Engine::onSpeedAck(const Reply& r)
 {
-    onSettingAck(LetterSpeed);
+    onSettingAck(LetterSpeed, r.address());
 }
 
-void Engine::onPulsesAck()
+void Engine::onPulsesAck(const Reply& r)
 {
-    onSettingAck(LetterPulses);
+    onSettingAck(LetterPulses, r.address());
 }
 
-void Engine::onSettingAck(std::uint8_t letter)
+void Engine::onSettingAck(std::uint8_t letter, std::uint8_t from)
 {
     const std::uint8_t a = c_.link.currentAddress;
-    if (!awaited(letter) || !validAddress(a)) return;
+    if (!awaited(letter, from) || !validAddress(a)) return;
     const ProgramStep* s = stepToSend();
     if (!s) return;
     SentSetting& held = sent_[a];

@@ -37,9 +37,9 @@ void Engine::clearAxes()
     c_.progState.syncGroupWritten.fill(0);
 }
 
-void Engine::onStartAck()
+void Engine::onStartAck(const Reply& r)
 {
-    if (mode_ == RunMode::Sequential || !awaited(LetterGo)) return;
+    if (mode_ == RunMode::Sequential || !awaited(LetterGo, r.address())) return;
     const ProgramStep* s = stepToSend();
     if (!s) return;
     const int n = groupN();
@@ -78,9 +78,9 @@ void Engine::launchGroup()
     sendGo();
 }
 
-void Engine::onMemberEnd()
+void Engine::onMemberEnd(std::uint8_t from)
 {
-    const int r = c_.link.replyFrom;
+    const int r = from;
     // Only a member the broadcast started, once.
     if (r < 1 || r > groupN() || !group_[r].moving) return;
     group_[r].moving = false;
@@ -117,8 +117,7 @@ void Engine::endGroupIfDone()
     ++c_.progState.currentStep;
     progress_.stepsDone(c_.progState.currentStep, c_.clock.tickCount());
     c_.panel.doneCount = static_cast<std::int32_t>(c_.progState.currentStep);
-    if (c_.progState.currentStep < totalSteps() && !stopping_ &&
-        mode_ != RunMode::Sync2) {
+    if (c_.progState.currentStep < totalSteps() && !stopping_ && mode_ != RunMode::Sync2) {
         // The next group's first frame goes before the counter is drawn.
         sendADir();
         c_.panel.setText(DoneEdit, std::to_string(c_.panel.doneCount));

@@ -17,11 +17,16 @@ constexpr const char* kStageModel = "KVT-7310";
 
 }  // namespace
 
+void sendSettingsRequest(Line& line, LinkState& link, const Payload& request)
+{
+    line.send(request);
+    link.currentAddress = request[1];
+    link.replyLetter = request[2];
+}
+
 void ParameterRead::request(std::uint8_t firstRegister)
 {
-    c_.send(readRegisters(address_, firstRegister, 4));
-    c_.link.currentAddress = address_;
-    c_.link.replyLetter = LetterRead;
+    sendSettingsRequest(c_, c_.link, readRegisters(address_, firstRegister, 4));
 }
 
 void ParameterRead::start()
@@ -39,17 +44,17 @@ void ParameterRead::start()
     p.refreshPanel();
 }
 
-void ParameterRead::onReply()
+void ParameterRead::onReply(const Reply& r)
 {
     switch (identStage_) {
         case 0:
-            takeSettings();
+            takeSettings(r.line);
             break;
         case 1:
-            takeSpeeds();
+            takeSpeeds(r.line);
             break;
         case 2:
-            takeIdentification();
+            takeIdentification(r.line);
             break;
         default:
             identStage_ = 0;
@@ -57,9 +62,8 @@ void ParameterRead::onReply()
     }
 }
 
-void ParameterRead::takeSettings()
+void ParameterRead::takeSettings(const std::string& line)
 {
-    const std::string& line = c_.link.lastReplyLine;
     PanelParameters& params = c_.panel.params;
     // A bus address outside 1..15 cannot be one: the record stays unread and
     // the address list 1035 is never indexed with it.
@@ -71,9 +75,8 @@ void ParameterRead::takeSettings()
     request(0x0A);
 }
 
-void ParameterRead::takeSpeeds()
+void ParameterRead::takeSpeeds(const std::string& line)
 {
-    const std::string& line = c_.link.lastReplyLine;
     Panel& p = c_.panel;
     PanelParameters& params = p.params;
     params.stepFactor = replyDataByte(line, 3);
@@ -91,7 +94,8 @@ void ParameterRead::takeSpeeds()
 
     // No stage chosen: no resolution either, until the operator picks a row.
     if (validStageType(rec.stageType)) {
-        rec.resolution = c_.stageTable.resolution(c_.stageTable.selectedRow(), params.microstepCode);
+        rec.resolution =
+            c_.stageTable.resolution(c_.stageTable.selectedRow(), params.microstepCode);
         p.stepResolution = toFloat(rec.resolution);
     } else {
         p.stepResolution = 0;
@@ -101,11 +105,11 @@ void ParameterRead::takeSpeeds()
     request(0x04);
 }
 
-void ParameterRead::takeIdentification()
+void ParameterRead::takeIdentification(const std::string& line)
 {
     Panel& p = c_.panel;
     c_.clock.stopTimer(SettingsTimerId);
-    p.modelText = modelFromReply(c_.link.lastReplyLine);
+    p.modelText = modelFromReply(line);
     c_.log.traceText(p.modelText);
     applyEnabling(c_, PanelEvent::ReadFinished);
     identStage_ = 0;

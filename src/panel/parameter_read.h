@@ -2,16 +2,26 @@
 // ParameterRead: reads a controller's settings and identification in three
 // requests under one 5-second time-out (timer 2).
 #include <cstdint>
+#include <string>
+
+#include "base/line.h"
+#include "link/reply_assembler.h"
 
 namespace kvt {
 
+class Line;
 class StageCtrl;
+struct LinkState;
+
+// A request of a settings read or write: its reply is awaited from the
+// address and with the letter of the request.
+void sendSettingsRequest(Line& line, LinkState& link, const Payload& request);
 
 class ParameterRead {
 public:
     explicit ParameterRead(StageCtrl& c) : c_(c) {}
     void start();
-    void onReply();  // an 'R' reply while reading parameters
+    void onReply(const Reply& r);  // an 'R' reply while reading parameters
     // Timer 2: ends a pending read or write.
     void onSettingsTimeout();
     // A read or write that cannot finish (no answer in time, or a frame that
@@ -23,9 +33,9 @@ public:
 
 private:
     void request(std::uint8_t firstRegister);
-    void takeSettings();        // registers 0..3
-    void takeSpeeds();          // registers 10..13
-    void takeIdentification();  // registers 4..7
+    void takeSettings(const std::string& line);        // registers 0..3
+    void takeSpeeds(const std::string& line);          // registers 10..13
+    void takeIdentification(const std::string& line);  // registers 4..7
 
     StageCtrl& c_;
     int identStage_ = 0;

@@ -1,5 +1,7 @@
 #include "panel/parameter_write.h"
 
+#include "panel/parameter_read.h"
+
 #include "base/timing.h"
 #include "panel/enabling.h"
 #include "panel/stage_ctrl.h"
@@ -39,12 +41,11 @@ void ParameterWrite::openDialog()
 
 void ParameterWrite::request(int first, int count, int v1, int v2, int v3)
 {
-    const std::uint8_t addr = c_.panel.selectedAddress;
-    c_.send(writeRegisters(addr, static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(count),
-                           static_cast<std::uint8_t>(v1), static_cast<std::uint8_t>(v2),
-                           static_cast<std::uint8_t>(v3)));
-    c_.link.currentAddress = addr;
-    c_.link.replyLetter = LetterWrite;
+    sendSettingsRequest(
+        c_, c_.link,
+        writeRegisters(c_.panel.selectedAddress, static_cast<std::uint8_t>(first),
+                       static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(v1),
+                       static_cast<std::uint8_t>(v2), static_cast<std::uint8_t>(v3)));
 }
 
 void ParameterWrite::start()

@@ -22,7 +22,7 @@ int resolutionWordId(StageKind kind)
 
 const char* unitLabel(int row)
 {
-    return isRotationRow(row) ? "(deg)" : "(mm)";
+    return isRotationRow(row) ? kUnitDeg : kUnitMm;
 }
 
 }  // namespace
