@@ -75,7 +75,7 @@ void ManualMotion::stageReset()
 void ManualMotion::displayZero()
 {
     const int index = c_.view.selection(AddressList);
-    if (index < 0 || index >= AddressRecords::kCount - 1) {
+    if (!AddressRecords::isListIndex(index)) {
         c_.message(text(TxtSelectAxis));
         return;
     }
@@ -96,7 +96,7 @@ void ManualMotion::onApertureReply(const std::string& line)
     for (int i = 7; i >= 4; --i) count = count * 256 + replyDataByte(line, i);
     const double diameter = count * kApertureUnitMm;
     const int index = c_.view.selection(AddressList);
-    if (index < 0 || index >= AddressRecords::kCount - 1) {
+    if (!AddressRecords::isListIndex(index)) {
         c_.message(text(TxtSelectAxis));
         return;
     }

@@ -159,7 +159,7 @@ void ParameterRead::giveUp(bool tell)
 
     // A read resets the record it was filling; a write the selected address's.
     const int index = reading ? address_ - 1 : c_.view.selection(AddressList);
-    if (index >= 0 && index < AddressRecords::kCount - 1)
+    if (AddressRecords::isListIndex(index))
         resetAddressRecord(c_.records[static_cast<std::size_t>(index)]);
 
     c_.selections.clearAddress();

@@ -8,13 +8,6 @@
 
 namespace kvt {
 
-namespace {
-
-// Entries 0..14 belong to the addresses the list offers.
-constexpr int kLastAddressCode = 14;
-
-}  // namespace
-
 void ParameterWrite::openDialog()
 {
     Panel& p = c_.panel;
@@ -54,7 +47,7 @@ void ParameterWrite::start()
     const PanelParameters& params = p.params;
     // An address code from a controller that reported a strange address is
     // refused like no address: no record outside the list may be touched.
-    if (params.deviceAddressCode < 0 || params.deviceAddressCode > kLastAddressCode) {
+    if (!AddressRecords::isListIndex(params.deviceAddressCode)) {
         c_.message(text(TxtBadAddress));
         return;
     }
@@ -78,7 +71,7 @@ void ParameterWrite::start()
     // Re-addressing: the old address no longer answers with these settings.
     // With no address selected there is no old record to reset.
     const int selected = c_.view.selection(AddressList);
-    if (selected >= 0 && selected <= kLastAddressCode && params.deviceAddressCode != selected)
+    if (AddressRecords::isListIndex(selected) && params.deviceAddressCode != selected)
         resetAddressRecord(c_.records[static_cast<std::size_t>(selected)]);
 
     AddressRecord& rec = c_.records[static_cast<std::size_t>(params.deviceAddressCode)];

@@ -42,7 +42,7 @@ void StagePanel::applyStageType()
 {
     const int index = c_.view.selection(AddressList);
     const int row = c_.view.selection(StageTypeList);
-    if (index < 0 || index >= AddressRecords::kCount) {
+    if (!AddressRecords::isListIndex(index)) {
         c_.message(text(TxtSelectAddressFirst));
         return;
     }

@@ -65,6 +65,9 @@ inline constexpr const char* kCustomBaseKey = "BaseResolution";
 class AddressRecords {
 public:
     static constexpr int kCount = 16;
+    // Entries 0..14 belong to the addresses the address list offers.
+    static constexpr int kAddresses = 15;
+    static bool isListIndex(int index) { return index >= 0 && index < kAddresses; }
 
     AddressRecord& operator[](std::size_t i) { return entries_.at(i); }
     const AddressRecord& operator[](std::size_t i) const { return entries_.at(i); }
