@@ -8,44 +8,46 @@
 #include <new>
 #include <string>
 
-#include "link/activity_log.h"
-#include "panel/connection.h"
-#include "panel/dispatch.h"
-#include "link/frame.h"
-#include "link/identification.h"
-#include "panel/parameter_read.h"
-#include "link/link_state.h"
-#include "link/serial_port.h"
-#include "base/clock.h"
-#include "panel/bus_scan.h"
-#include "base/control_ids.h"
-#include "panel/engine.h"
-#include "panel/line_owner.h"
-#include "panel/manual_motion.h"
-#include "panel/selections.h"
-#include "panel/panel.h"
 #include "base/buttons.h"
+#include "base/clock.h"
+#include "base/control_ids.h"
 #include "base/line.h"
+#include "base/pacer.h"
 #include "base/screen.h"
 #include "base/texts.h"
 #include "base/view.h"
-#include "program/motion_program.h"
+#include "link/activity_log.h"
+#include "link/frame.h"
+#include "link/identification.h"
+#include "link/link_state.h"
+#include "link/serial_port.h"
 #include "panel/add_step.h"
+#include "panel/bus_scan.h"
+#include "panel/connection.h"
+#include "panel/dispatch.h"
 #include "panel/editing.h"
-#include "panel/program_files.h"
-#include "stage/param_set_dialog.h"
+#include "panel/engine.h"
+#include "panel/line_owner.h"
+#include "panel/manual_motion.h"
+#include "panel/panel.h"
+#include "panel/parameter_read.h"
 #include "panel/parameter_write.h"
+#include "panel/program_files.h"
+#include "panel/selections.h"
+#include "panel/stage_panel.h"
+#include "program/motion_program.h"
+#include "program/program_desk.h"
+#include "stage/address_records.h"
+#include "stage/custom_stage.h"
+#include "stage/param_set_dialog.h"
 #include "stage/profile.h"
 #include "stage/pulse_dialog.h"
 #include "stage/pulse_output.h"
-#include "stage/address_records.h"
-#include "stage/custom_stage.h"
-#include "panel/stage_panel.h"
 #include "stage/stage_types.h"
 
 namespace kvt {
 
-class StageCtrl : public Screen, public Line, public Buttons {
+class StageCtrl : public Screen, public Line, public Buttons, public Pacer, public ProgramDesk {
 public:
     StageCtrl(SerialPort& port, Clock& clock, View& view, Profile& profile);
     StageCtrl(const StageCtrl&) = delete;
@@ -53,18 +55,18 @@ public:
 
     // ---- Entries. Each runs to completion; a port error ends it and is shown
     // with the port's own text.
-    void onInit();               // start-up, in its fixed order
-    void onCommand(int ctl);     // a click or selection change of a main-window control
+    void onInit();            // start-up, in its fixed order
+    void onCommand(int ctl);  // a click or selection change of a main-window control
     void onReceive(const std::uint8_t* data, std::size_t n);
-    void onCommEvent();          // a communication event that brought no bytes
+    void onCommEvent();  // a communication event that brought no bytes
     // The port went away under us (unplugged); the text is the port's own.
     void onPortLost(const std::string& text);
     void onTimer(int id);
-    void onEnter();              // Enter in a field: reads the panel, never closes
+    void onEnter();  // Enter in a field: reads the panel, never closes
     // The close box or the window manager: asks first when closing now would
     // cut work short or lose a program; true when the window may close.
     bool mayClose();
-    void onDestroy();            // shutdown, in its fixed order
+    void onDestroy();  // shutdown, in its fixed order
 
     // ---- Services for the features.
     void message(const std::string& text) override
@@ -76,16 +78,14 @@ public:
     void apply(PanelEvent event) override;
     // Transmit one payload as one ten-byte write.
     void send(const Payload& payload) override;
-    // Hands the rest of a handler to a one-shot timer; events that arrive in the
-    // meantime are held and handled afterwards, in arrival order.
-    void pause(int ms, std::function<void()> then);
-    bool paused() const { return paused_; }
+    void pause(int ms, std::function<void()> then) override;
+    bool paused() const override { return paused_; }
     // A run, jog, scan, read or write holds the line.
     bool linkBusy() const { return owner.busy(); }
-    // Queues an event behind the pause (`first`: ahead of every other).
-    void defer(std::function<void()> event, bool first);
-    // Empties the program with the counters the panel shows for it.
-    void emptyProgram();
+    void defer(std::function<void()> event, bool first) override;
+    void emptyProgram() override;
+    MotionProgram& motionProgram() override { return program; }
+    ProgramState& programState() override { return progState; }
     // The device parameter dialog's working values and the pulse dialog's
     // target address follow the controller settings of a read or selected
     // address.
@@ -124,9 +124,9 @@ public:
     PulseOutput pulse{*this, clock, *this, view, pulseDialog, paramDialog};
     StageTypeTable stageTable;
     AddressRecords records;
-    CustomStage customStage;  // dialog 146, keeps its values between openings
+    CustomStage customStage;     // dialog 146, keeps its values between openings
     ParamSetDialog paramDialog;  // dialog 140, keeps its working values between openings
-    PulseSetDialog pulseDialog;    // dialog 145, keeps its values between openings
+    PulseSetDialog pulseDialog;  // dialog 145, keeps its values between openings
     StagePanel stagePanel{*this};
     LineOwner owner{link, engine, scan, paramRead, pulse, *this, *this};
     Dispatch dispatch{*this};  // received bytes -> replies -> features
