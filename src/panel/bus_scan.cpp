@@ -2,8 +2,16 @@
 
 #include <algorithm>
 
-#include "panel/enabling.h"
-#include "panel/stage_ctrl.h"
+#include "base/buttons.h"
+#include "base/clock.h"
+#include "base/control_ids.h"
+#include "base/line.h"
+#include "base/screen.h"
+#include "base/texts.h"
+#include "base/view.h"
+#include "link/frame.h"
+#include "link/link_state.h"
+#include "stage/address_records.h"
 
 namespace kvt {
 
@@ -22,10 +30,10 @@ void BusScan::start()
     scanTriesLeft_ = kTriesPerAddress;
     foundList_.clear();
     active_ = true;
-    c_.link.activeOperation = Operation::Scanning;
-    c_.clock.startTimer(ScanTimerId, kScanPeriodMs);
-    applyEnabling(c_, PanelEvent::ScanStarted);
-    c_.view.showModeless(ScanWaitDialog, true);
+    link_.activeOperation = Operation::Scanning;
+    clock_.startTimer(ScanTimerId, kScanPeriodMs);
+    buttons_.apply(PanelEvent::ScanStarted);
+    view_.showModeless(ScanWaitDialog, true);
 }
 
 std::int64_t BusScan::timeLeftMs() const
@@ -40,7 +48,7 @@ void BusScan::onTick()
     if (!active_) return;
     // Something else took the link (a controller's restart notice): the scan
     // ends with what it found so far rather than waiting for ever.
-    if (c_.link.activeOperation != Operation::Scanning) {
+    if (link_.activeOperation != Operation::Scanning) {
         finish();
         return;
     }
@@ -53,26 +61,26 @@ void BusScan::onTick()
         return;
     }
     const auto probe = static_cast<std::uint8_t>(scanProbe_);
-    c_.send(readRegisters(probe, 0x00, 1));
-    c_.link.currentAddress = probe;
+    line_.send(readRegisters(probe, 0x00, 1));
+    link_.currentAddress = probe;
     --scanTriesLeft_;
 }
 
 void BusScan::finish()
 {
     // The timer stops before the box: no tick runs while it is open.
-    c_.view.showModeless(ScanWaitDialog, false);
+    view_.showModeless(ScanWaitDialog, false);
     active_ = false;
-    if (c_.link.activeOperation == Operation::Scanning) c_.link.activeOperation = Operation::Idle;
-    c_.clock.stopTimer(ScanTimerId);
+    if (link_.activeOperation == Operation::Scanning) link_.activeOperation = Operation::Idle;
+    clock_.stopTimer(ScanTimerId);
     if (foundList_.empty()) {
-        c_.message(text(TxtScanNothing));
-        applyEnabling(c_, PanelEvent::ScanFoundNone);
+        screen_.message(text(TxtScanNothing));
+        buttons_.apply(PanelEvent::ScanFoundNone);
     } else {
         const std::string found = foundList_;
         foundList_.clear();
-        c_.message(text(TxtScanFound) + found);
-        applyEnabling(c_, PanelEvent::ScanFoundSome);
+        screen_.message(text(TxtScanFound) + found);
+        buttons_.apply(PanelEvent::ScanFoundSome);
     }
 }
 
@@ -80,10 +88,10 @@ void BusScan::stop()
 {
     if (!active_) return;
     active_ = false;
-    c_.clock.stopTimer(ScanTimerId);
-    c_.view.showModeless(ScanWaitDialog, false);
+    clock_.stopTimer(ScanTimerId);
+    view_.showModeless(ScanWaitDialog, false);
     foundList_.clear();
-    if (c_.link.activeOperation == Operation::Scanning) c_.link.activeOperation = Operation::Idle;
+    if (link_.activeOperation == Operation::Scanning) link_.activeOperation = Operation::Idle;
 }
 
 void BusScan::onReply(std::uint8_t address)
@@ -91,7 +99,7 @@ void BusScan::onReply(std::uint8_t address)
     // Noise on the line, or a late answer of an address probed before, names
     // no controller found now.
     if (!active_ || address != scanProbe_) return;
-    c_.records.ofAddress(address).learned = true;
+    records_.ofAddress(address).learned = true;
     foundList_ += addressName(address);
     foundList_ += ';';
     ++scanProbe_;

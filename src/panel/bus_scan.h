@@ -5,13 +5,29 @@
 
 namespace kvt {
 
-class StageCtrl;
+class AddressRecords;
+class Buttons;
+class Clock;
+class Line;
+class Screen;
+class View;
+struct LinkState;
 
 class BusScan {
 public:
-    explicit BusScan(StageCtrl& c) : c_(c) {}
-    void start();                           // button 1014
-    void onTick();                          // timer 5
+    BusScan(Line& line, Clock& clock, View& view, Screen& screen, Buttons& buttons, LinkState& link,
+            AddressRecords& records)
+        : line_(line),
+          clock_(clock),
+          view_(view),
+          screen_(screen),
+          buttons_(buttons),
+          link_(link),
+          records_(records)
+    {
+    }
+    void start();   // button 1014
+    void onTick();  // timer 5
     // A complete reply during the scan, by its address byte: it counts only
     // for the address being probed.
     void onReply(std::uint8_t address);
@@ -31,7 +47,13 @@ public:
 private:
     void finish();
 
-    StageCtrl& c_;
+    Line& line_;
+    Clock& clock_;
+    View& view_;
+    Screen& screen_;
+    Buttons& buttons_;
+    LinkState& link_;
+    AddressRecords& records_;
     bool active_ = false;
     int scanProbe_ = 1;
     int scanTriesLeft_ = 3;

@@ -14,7 +14,10 @@ namespace kvt {
 
 using namespace engine_detail;
 
-Engine::Engine(StageCtrl& c) : c_(c), reply_(c.clock, ReplyTimerId) {}
+Engine::Engine(StageCtrl& c)
+    : c_(c), chosenMode_(c.progState.runMode), reply_(c.clock, ReplyTimerId)
+{
+}
 
 // ---- Start
 
@@ -83,11 +86,6 @@ bool Engine::moving(std::uint8_t address) const
 const ProgramStep& Engine::runStep(std::size_t i) const
 {
     return plan_->step(i % plan_->count());
-}
-
-RunMode Engine::mode() const
-{
-    return running_ ? mode_ : c_.progState.runMode;
 }
 
 void Engine::run()

@@ -71,8 +71,9 @@ public:
     bool running() const { return running_; }
     // The run in progress is a jog's.
     bool jogging() const { return running_ && jogging_; }
-    // How the line is used: the run's mode while one goes on.
-    RunMode mode() const;
+    // How the line is used: the run's mode while one goes on (asked for
+    // every received byte).
+    RunMode mode() const { return running_ ? mode_ : chosenMode_; }
     // The buttons of a run that ended early: those of an empty program when
     // nothing is left to run again.
     PanelEvent earlyEnd() const;
@@ -168,6 +169,7 @@ private:
     bool manual_ = false;
     const MotionProgram* plan_ = nullptr;  // what the run carries out
     RunMode mode_ = RunMode::Sequential;
+    const RunMode& chosenMode_;  // the operator's choice of mode
     RunProgress progress_;
     std::size_t cycles_ = 1;
     // Travel of a move that was still under way when its run ended.

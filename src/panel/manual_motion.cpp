@@ -2,7 +2,21 @@
 
 #include <cmath>
 
-#include "panel/stage_ctrl.h"
+#include "base/control_ids.h"
+#include "base/exchanges.h"
+#include "base/line.h"
+#include "base/screen.h"
+#include "base/texts.h"
+#include "base/view.h"
+#include "link/frame.h"
+#include "link/identification.h"
+#include "panel/add_step.h"
+#include "panel/engine.h"
+#include "panel/panel.h"
+#include "panel/stage_panel.h"
+#include "program/motion_program.h"
+#include "stage/address_records.h"
+#include "stage/stage_types.h"
 
 namespace kvt {
 
@@ -22,42 +36,42 @@ void ManualMotion::jog()
 {
     // Its button is off while the link is busy; a jog would empty the running
     // program and start its own move in the middle of it.
-    if (c_.linkBusy()) return;
-    Panel& p = c_.panel;
+    if (exchanges_.busy()) return;
+    Panel& p = panel_;
     if (!p.readPanel()) return;
-    if (c_.view.selection(StageTypeList) < 0) {
-        c_.message(text(TxtChooseResolution));
+    if (view_.selection(StageTypeList) < 0) {
+        screen_.message(text(TxtChooseResolution));
         return;
     }
-    if (blank(c_.view.text(ResolutionEdit))) {
-        c_.message(text(TxtEnterResolution));
+    if (blank(view_.text(ResolutionEdit))) {
+        screen_.message(text(TxtEnterResolution));
         return;
     }
     ProgramStep s;
-    if (!c_.addStep.panelStep(s, false)) return;
+    if (!addStep_.panelStep(s, false)) return;
     plan_.clear();
     for (int i = 0; i < p.cycles; ++i) plan_.append(s);
     p.cycles = 1;
     p.setText(CyclesEdit, "1");
-    c_.engine.runManual(plan_, true);
+    engine_.runManual(plan_, true);
 }
 
 void ManualMotion::stageReset()
 {
     // Its button is off while the link is busy; a reset would append to a
     // running program and start it over.
-    if (c_.linkBusy()) return;
-    Panel& p = c_.panel;
-    if (!c_.stagePanel.requireStageType()) return;
+    if (exchanges_.busy()) return;
+    Panel& p = panel_;
+    if (!stagePanel_.requireStageType()) return;
     // No move count comes from a resolution that is not a positive number.
     const double res = static_cast<double>(p.stepResolution);
     if (!std::isfinite(res) || res <= 0) {
-        c_.message(text(TxtEnterResolution));
+        screen_.message(text(TxtEnterResolution));
         return;
     }
     const double count = std::trunc(2 * kResetTravel / res);
     if (!(count <= 4294967295.0)) {
-        c_.message(kTravelTooLong);
+        screen_.message(kTravelTooLong);
         return;
     }
     ProgramStep s;
@@ -65,29 +79,29 @@ void ManualMotion::stageReset()
     s.direction = 1;
     s.speedIndex = p.speedIndex;
     s.setPulseValue(static_cast<std::uint32_t>(count));
-    s.delayMs = c_.progState.autoSequence == 1 ? 0 : p.delay;
+    s.delayMs = programState_.autoSequence == 1 ? 0 : p.delay;
     s.signedTravel = p.direction == 1 ? -p.travel : p.travel;
     plan_.clear();
     plan_.append(s);
-    c_.engine.runManual(plan_, false);
+    engine_.runManual(plan_, false);
 }
 
 void ManualMotion::displayZero()
 {
-    const int index = c_.view.selection(AddressList);
+    const int index = view_.selection(AddressList);
     if (!AddressRecords::isListIndex(index)) {
-        c_.message(text(TxtSelectAxis));
+        screen_.message(text(TxtSelectAxis));
         return;
     }
-    c_.records[static_cast<std::size_t>(index)].position = 0;
-    c_.panel.positionField = 0;
-    c_.panel.refreshPanel();
+    records_[static_cast<std::size_t>(index)].position = 0;
+    panel_.positionField = 0;
+    panel_.refreshPanel();
 }
 
 void ManualMotion::aperturePosition()
 {
-    if (c_.view.selection(StageTypeList) != StageKvt8820) return;
-    c_.send(readAperture(c_.panel.selectedAddress));
+    if (view_.selection(StageTypeList) != StageKvt8820) return;
+    line_.send(readAperture(panel_.selectedAddress));
 }
 
 void ManualMotion::onApertureReply(const std::string& line)
@@ -95,14 +109,14 @@ void ManualMotion::onApertureReply(const std::string& line)
     std::uint32_t count = 0;
     for (int i = 7; i >= 4; --i) count = count * 256 + replyDataByte(line, i);
     const double diameter = count * kApertureUnitMm;
-    const int index = c_.view.selection(AddressList);
+    const int index = view_.selection(AddressList);
     if (!AddressRecords::isListIndex(index)) {
-        c_.message(text(TxtSelectAxis));
+        screen_.message(text(TxtSelectAxis));
         return;
     }
-    c_.records[static_cast<std::size_t>(index)].position = diameter;
-    c_.panel.positionField = diameter;
-    c_.panel.refreshPanel();
+    records_[static_cast<std::size_t>(index)].position = diameter;
+    panel_.positionField = diameter;
+    panel_.refreshPanel();
 }
 
 }  // namespace kvt

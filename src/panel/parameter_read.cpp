@@ -135,7 +135,7 @@ void ParameterRead::takeIdentification(const std::string& line)
         c_.message(connected);
         p.refreshPanel();
     }
-    showUnitLabels(c_, c_.view.selection(StageTypeList));
+    showUnitLabels(c_.panel, c_.stageTable, c_.view.selection(StageTypeList));
 }
 
 void ParameterRead::onSettingsTimeout()

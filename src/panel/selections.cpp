@@ -22,14 +22,14 @@ bool recordRead(const AddressRecord& rec)
 
 }  // namespace
 
-void showUnitLabels(StageCtrl& c, int row)
+void showUnitLabels(Panel& panel, const StageTypeTable& table, int row)
 {
     // "Others" moves in the unit of the custom stage in force.
     const std::string unit = row == StageOthers
-                                 ? "(" + c.stageTable.row(StageOthers).unit + ")"
+                                 ? "(" + table.row(StageOthers).unit + ")"
                                  : (isRotationRow(row) ? kUnitDeg : kUnitMm);
-    c.panel.setText(TravelUnitLabel, unit);
-    c.panel.setText(ResolutionUnitLabel, unit);
+    panel.setText(TravelUnitLabel, unit);
+    panel.setText(ResolutionUnitLabel, unit);
 }
 
 void Selections::clearAddress()
@@ -82,7 +82,7 @@ void Selections::addressSelected()
         if (!busy) applyEnabling(c_, PanelEvent::AddressKnown);
         p.refreshPanel();
     }
-    showUnitLabels(c_, rec.stageType);
+    showUnitLabels(c_.panel, c_.stageTable, rec.stageType);
 }
 
 void Selections::speedSelected()

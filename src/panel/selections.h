@@ -4,7 +4,9 @@
 // direction; and the copy of the selected address's position into the display.
 namespace kvt {
 
+class Panel;
 class StageCtrl;
+class StageTypeTable;
 
 class Selections {
 public:
@@ -24,6 +26,6 @@ private:
 };
 
 // The unit labels 1029 and 1047 for a stage type row.
-void showUnitLabels(StageCtrl& c, int row);
+void showUnitLabels(Panel& panel, const StageTypeTable& table, int row);
 
 }  // namespace kvt

@@ -107,6 +107,8 @@ public:
 
     // ---- State, one instance each for the life of the window.
     LinkState link;
+    // Binds references only: the parts it ends are built below.
+    LineOwner owner{link, engine, scan, paramRead, pulse, *this, *this};
     Panel panel{*this};
     ActivityLog log{view, *this, replyObserver};
     Connection connection{*this};
@@ -116,8 +118,11 @@ public:
     ProgramEditing editing{*this};
     ProgramFiles files{*this};
     Engine engine{*this};
-    BusScan scan{*this};
-    ManualMotion manual{*this};
+    BusScan scan{*this, clock, view, *this, *this, link, records};
+    // clang-format off
+    ManualMotion manual{*this, *this, view, panel, owner, engine, addStep, stagePanel, records,
+                        progState};
+    // clang-format on
     Selections selections{*this};
     ParameterRead paramRead{*this};
     ParameterWrite paramWrite{*this};
@@ -128,7 +133,6 @@ public:
     ParamSetDialog paramDialog;  // dialog 140, keeps its working values between openings
     PulseSetDialog pulseDialog;  // dialog 145, keeps its values between openings
     StagePanel stagePanel{*this};
-    LineOwner owner{link, engine, scan, paramRead, pulse, *this, *this};
     Dispatch dispatch{*this};  // received bytes -> replies -> features
 
     // Runs one event: a port error ends it and is shown with the port's text;
