@@ -2,8 +2,14 @@
 
 #include <string>
 
-#include "panel/enabling.h"
-#include "panel/stage_ctrl.h"
+#include "base/buttons.h"
+#include "base/screen.h"
+#include "base/view.h"
+#include "link/activity_log.h"
+#include "panel/panel.h"
+#include "panel/stage_panel.h"
+#include "program/motion_program.h"
+#include "program/program_desk.h"
 
 namespace kvt {
 
@@ -21,15 +27,16 @@ ProgramStep stepFromPanel(const Panel& p, std::uint32_t pulses, bool autoSequenc
 
 bool AddStep::checkSyncGroup(int addressIndex)
 {
-    const RunMode mode = c_.progState.runMode;
+    const ProgramState& state = program_.programState();
+    const RunMode mode = state.runMode;
     const int k = addressIndex + 1;
-    if (std::string why = syncAddMessage(mode, k, c_.panel.cycles); !why.empty()) {
-        c_.message(why);
+    if (std::string why = syncAddMessage(mode, k, panel_.cycles); !why.empty()) {
+        screen_.message(why);
         return false;
     }
-    const auto& written = c_.progState.syncGroupWritten;
+    const auto& written = state.syncGroupWritten;
     if (written[k] == 1) {
-        c_.message(groupWrittenMessage(written, groupSize(mode), k));
+        screen_.message(groupWrittenMessage(written, groupSize(mode), k));
         return false;
     }
     return true;
@@ -37,31 +44,33 @@ bool AddStep::checkSyncGroup(int addressIndex)
 
 bool AddStep::panelStep(ProgramStep& out, bool inGroup)
 {
-    Panel& p = c_.panel;
+    Panel& p = panel_;
     if (!p.readPanel()) return false;
-    if (!c_.stagePanel.requireStageType()) return false;
+    if (!stagePanel_.requireStageType()) return false;
     if (inGroup && !checkSyncGroup(p.addressIndex)) return false;
 
-    const bool aperture = c_.view.selection(StageTypeList) == StageKvt8820;
+    const bool aperture = view_.selection(StageTypeList) == StageKvt8820;
     const PulseCount pulses = pulseCountFor(p.travel, p.stepResolution, aperture);
     if (std::string why = pulseCountMessage(pulses); !why.empty()) {
-        c_.message(why);
+        screen_.message(why);
         return false;
     }
-    out = stepFromPanel(p, pulses.value, c_.progState.autoSequence == 1);
+    out = stepFromPanel(p, pulses.value, program_.programState().autoSequence == 1);
     return true;
 }
 
 bool AddStep::add()
 {
-    Panel& p = c_.panel;
-    const bool sync = c_.progState.runMode != RunMode::Sequential;
+    Panel& p = panel_;
+    ProgramState& state = program_.programState();
+    MotionProgram& program = program_.motionProgram();
+    const bool sync = state.runMode != RunMode::Sequential;
     ProgramStep s;
     if (!panelStep(s, sync)) return false;
 
     if (sync) {
-        auto& written = c_.progState.syncGroupWritten;
-        const int n = groupSize(c_.progState.runMode);
+        auto& written = state.syncGroupWritten;
+        const int n = groupSize(state.runMode);
         written[p.addressIndex + 1] = 1;
         int sum = 0;
         for (int j = 1; j <= n; ++j) sum += written[j];
@@ -70,14 +79,14 @@ bool AddStep::add()
     }
 
     const int copies = sync ? 1 : p.cycles;
-    for (int i = 0; i < copies; ++i) c_.program.append(s);
+    for (int i = 0; i < copies; ++i) program.append(s);
 
     p.cycles = 1;
     p.setText(CyclesEdit, "1");
-    applyEnabling(c_, PanelEvent::StepAdded);
-    p.totalCount = static_cast<std::int32_t>(c_.program.count());
+    buttons_.apply(PanelEvent::StepAdded);
+    p.totalCount = static_cast<std::int32_t>(program.count());
     p.doneCount = 0;
-    c_.log.replace(programListing(c_.program, true), p.totalCount);
+    log_.replace(programListing(program, true), p.totalCount);
     p.refreshPanel();
     return true;
 }

@@ -7,9 +7,13 @@
 
 namespace kvt {
 
-class StageCtrl;
-
+class ActivityLog;
+class Buttons;
 class Panel;
+class ProgramDesk;
+class Screen;
+class StagePanel;
+class View;
 struct ProgramStep;
 // The step the panel's fields describe, with its move count; no delay in
 // automatic order.
@@ -17,7 +21,17 @@ ProgramStep stepFromPanel(const Panel& p, std::uint32_t pulses, bool autoSequenc
 
 class AddStep {
 public:
-    explicit AddStep(StageCtrl& c) : c_(c) {}
+    AddStep(Panel& panel, StagePanel& stagePanel, View& view, ProgramDesk& program,
+            ActivityLog& log, Screen& screen, Buttons& buttons)
+        : panel_(panel),
+          stagePanel_(stagePanel),
+          view_(view),
+          program_(program),
+          log_(log),
+          screen_(screen),
+          buttons_(buttons)
+    {
+    }
 
     // Reads the panel and appends its step (cycles times in sequential mode).
     // False when a check failed: its message is shown and nothing changed.
@@ -29,7 +43,13 @@ public:
 private:
     bool checkSyncGroup(int addressIndex);
 
-    StageCtrl& c_;
+    Panel& panel_;
+    StagePanel& stagePanel_;
+    View& view_;
+    ProgramDesk& program_;
+    ActivityLog& log_;
+    Screen& screen_;
+    Buttons& buttons_;
 };
 
 }  // namespace kvt

@@ -114,7 +114,7 @@ public:
     Connection connection{*this};
     MotionProgram program;
     ProgramState progState;
-    AddStep addStep{*this};
+    AddStep addStep{panel, stagePanel, view, *this, log, *this, *this};
     ProgramEditing editing{*this};
     ProgramFiles files{*this};
     Engine engine{*this};
