@@ -1,7 +1,13 @@
 #include "panel/editing.h"
 
-#include "panel/enabling.h"
-#include "panel/stage_ctrl.h"
+#include "base/buttons.h"
+#include "base/screen.h"
+#include "base/texts.h"
+#include "base/view.h"
+#include "link/activity_log.h"
+#include "panel/engine.h"
+#include "panel/panel.h"
+#include "program/program_desk.h"
 
 namespace kvt {
 
@@ -20,97 +26,103 @@ void markTrailingGroup(const MotionProgram& program, ProgramState& state)
 bool ProgramEditing::refusedWhileRunning(const std::string& why)
 {
     // A running program reads its steps until the run ends.
-    if (!c_.engine.running()) return false;
-    c_.message(why);
+    if (!engine_.running()) return false;
+    screen_.message(why);
     return true;
 }
 
 void ProgramEditing::deleteLast()
 {
     if (refusedWhileRunning(kRunningNoEdit)) return;
-    Panel& p = c_.panel;
-    if (c_.program.empty()) {
-        c_.message(text(TxtProgramCleared));
-        applyEnabling(c_, PanelEvent::ProgramEmptied);
+    MotionProgram& program = program_.motionProgram();
+    ProgramState& state = program_.programState();
+    Panel& p = panel_;
+    if (program.empty()) {
+        screen_.message(text(TxtProgramCleared));
+        buttons_.apply(PanelEvent::ProgramEmptied);
         return;
     }
-    const bool last = c_.program.count() == 1;
-    c_.program.removeLast();
-    markTrailingGroup(c_.program, c_.progState);
-    p.totalCount = static_cast<std::int32_t>(c_.program.count());
+    const bool last = program.count() == 1;
+    program.removeLast();
+    markTrailingGroup(program, state);
+    p.totalCount = static_cast<std::int32_t>(program.count());
     p.doneCount = 0;
-    c_.log.replace(programListing(c_.program, false), p.totalCount);
+    log_.replace(programListing(program, false), p.totalCount);
     p.refreshPanel();
     if (last) {
-        c_.message(text(TxtProgramCleared));
-        applyEnabling(c_, PanelEvent::ProgramEmptied);
+        screen_.message(text(TxtProgramCleared));
+        buttons_.apply(PanelEvent::ProgramEmptied);
     }
 }
 
 void ProgramEditing::clear()
 {
     if (refusedWhileRunning(kRunningNoEdit)) return;
-    Panel& p = c_.panel;
-    if (!c_.program.empty()) {
-        c_.emptyProgram();
-        c_.engine.resetGroupFlags();
+    MotionProgram& program = program_.motionProgram();
+    ProgramState& state = program_.programState();
+    Panel& p = panel_;
+    if (!program.empty()) {
+        program_.emptyProgram();
+        engine_.resetGroupFlags();
         p.programName.clear();
-        c_.progState.currentStep = 0;
+        state.currentStep = 0;
         p.doneCount = 0;
-        c_.log.replace("", 0);
+        log_.replace("", 0);
         p.refreshPanel();
     }
-    c_.message(text(TxtProgramCleared));
-    applyEnabling(c_, PanelEvent::ProgramEmptied);
+    screen_.message(text(TxtProgramCleared));
+    buttons_.apply(PanelEvent::ProgramEmptied);
 }
 
 void ProgramEditing::showRunMode(RunMode m)
 {
-    c_.view.setChecked(SequentialRadio, m == RunMode::Sequential);
-    c_.view.setChecked(Sync2Radio, m == RunMode::Sync2);
-    c_.view.setChecked(Sync3Radio, m == RunMode::Sync3);
-    c_.view.setChecked(Sync4Radio, m == RunMode::Sync4);
+    view_.setChecked(SequentialRadio, m == RunMode::Sequential);
+    view_.setChecked(Sync2Radio, m == RunMode::Sync2);
+    view_.setChecked(Sync3Radio, m == RunMode::Sync3);
+    view_.setChecked(Sync4Radio, m == RunMode::Sync4);
 }
 
 void ProgramEditing::chooseRunMode(RunMode m)
 {
+    MotionProgram& program = program_.motionProgram();
+    ProgramState& state = program_.programState();
     // The radio the operator clicked shows itself chosen: put the mode in
     // force back on display.
-    if (c_.engine.running()) {
-        c_.message(kRunningNoModeChange);
-        showRunMode(c_.progState.runMode);
+    if (engine_.running()) {
+        screen_.message(kRunningNoModeChange);
+        showRunMode(state.runMode);
         return;
     }
     static const int modeText[] = {TxtModeSequential, TxtModeSync2, TxtModeSync3, TxtModeSync4};
-    c_.message(text(modeText[static_cast<int>(m)]));
+    screen_.message(text(modeText[static_cast<int>(m)]));
 
     const bool sequential = m == RunMode::Sequential;
-    applyEnabling(c_, sequential ? PanelEvent::ModeSequential : PanelEvent::ModeSynchronized);
-    c_.view.setChecked(AutoSequenceCheck, !sequential);
-    c_.progState.autoSequence = sequential ? 0 : 1;
-    if (!sequential) c_.panel.delay = 0;
+    buttons_.apply(sequential ? PanelEvent::ModeSequential : PanelEvent::ModeSynchronized);
+    view_.setChecked(AutoSequenceCheck, !sequential);
+    state.autoSequence = sequential ? 0 : 1;
+    if (!sequential) panel_.delay = 0;
 
     // A program never mixes modes.
-    if (c_.progState.runMode != m) {
+    if (state.runMode != m) {
         // An empty program has no group half written.
-        if (!c_.program.empty()) {
-            c_.emptyProgram();
-            c_.log.replace("", 0);
+        if (!program.empty()) {
+            program_.emptyProgram();
+            log_.replace("", 0);
         }
-        c_.engine.resetGroupFlags();
+        engine_.resetGroupFlags();
     }
     showRunMode(m);
-    c_.progState.runMode = m;
-    c_.panel.refreshPanel();
+    state.runMode = m;
+    panel_.refreshPanel();
 }
 
 void ProgramEditing::toggleAutoSequence()
 {
-    ProgramState& s = c_.progState;
+    ProgramState& s = program_.programState();
     s.autoSequence = s.autoSequence == 1 ? 0 : 1;
-    c_.view.setChecked(AutoSequenceCheck, s.autoSequence == 1);
-    applyEnabling(c_, s.autoSequence == 1 ? PanelEvent::AutoSequenceTicked
-                                          : PanelEvent::AutoSequenceCleared);
+    view_.setChecked(AutoSequenceCheck, s.autoSequence == 1);
+    buttons_.apply(s.autoSequence == 1 ? PanelEvent::AutoSequenceTicked
+                                       : PanelEvent::AutoSequenceCleared);
 }
 
 }  // namespace kvt

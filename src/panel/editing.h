@@ -5,7 +5,13 @@
 
 namespace kvt {
 
-class StageCtrl;
+class ActivityLog;
+class Buttons;
+class Engine;
+class Panel;
+class ProgramDesk;
+class Screen;
+class View;
 
 // syncGroupWritten marks exactly the addresses of the program's trailing
 // incomplete group (nothing in sequential mode), as the group check expects
@@ -14,7 +20,17 @@ void markTrailingGroup(const MotionProgram& program, ProgramState& state);
 
 class ProgramEditing {
 public:
-    explicit ProgramEditing(StageCtrl& c) : c_(c) {}
+    ProgramEditing(Panel& panel, View& view, ProgramDesk& program, Engine& engine, ActivityLog& log,
+                   Screen& screen, Buttons& buttons)
+        : panel_(panel),
+          view_(view),
+          program_(program),
+          engine_(engine),
+          log_(log),
+          screen_(screen),
+          buttons_(buttons)
+    {
+    }
 
     void deleteLast();              // button 1017
     void clear();                   // button 1018
@@ -27,7 +43,13 @@ private:
     bool refusedWhileRunning(const std::string& why);
     void showRunMode(RunMode m);
 
-    StageCtrl& c_;
+    Panel& panel_;
+    View& view_;
+    ProgramDesk& program_;
+    Engine& engine_;  // the run reads the steps; its group flags follow the program
+    ActivityLog& log_;
+    Screen& screen_;
+    Buttons& buttons_;
 };
 
 }  // namespace kvt

@@ -115,7 +115,7 @@ public:
     MotionProgram program;
     ProgramState progState;
     AddStep addStep{panel, stagePanel, view, *this, log, *this, *this};
-    ProgramEditing editing{*this};
+    ProgramEditing editing{panel, view, *this, engine, log, *this, *this};
     ProgramFiles files{*this};
     Engine engine{*this};
     BusScan scan{*this, clock, view, *this, *this, link, records};
