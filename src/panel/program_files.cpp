@@ -5,10 +5,14 @@
 #include <system_error>
 #include <utility>
 
-#include "panel/enabling.h"
-#include "panel/stage_ctrl.h"
+#include "base/buttons.h"
+#include "base/screen.h"
 #include "base/texts.h"
+#include "link/activity_log.h"
 #include "panel/editing.h"
+#include "panel/engine.h"
+#include "panel/panel.h"
+#include "program/program_desk.h"
 
 namespace kvt {
 
@@ -24,75 +28,78 @@ FileChoice programFileChoice(RunMode m, bool save)
 
 bool ProgramFiles::countFits(std::size_t count)
 {
-    const RunMode m = c_.progState.runMode;
+    const RunMode m = program_.programState().runMode;
     if (count % static_cast<std::size_t>(groupSize(m)) == 0) return true;
-    c_.message(wrongStepCountText(m));
+    screen_.message(wrongStepCountText(m));
     return false;
 }
 
 FileProgress ProgramFiles::progress(std::uint64_t threshold)
 {
     return [this, threshold](std::uint64_t done, std::uint64_t total) {
-        if (!c_.fileProgress || total < threshold) return;
+        if (!fileProgress_ || total < threshold) return;
         const int percent = static_cast<int>(std::min<std::uint64_t>(done * 100 / total, 100));
         if (percent == shownPercent_) return;
         shownPercent_ = percent;
-        c_.fileProgress(percent);
+        fileProgress_(percent);
     };
 }
 
 void ProgramFiles::endProgress()
 {
-    if (shownPercent_ >= 0 && c_.fileProgress) c_.fileProgress(-1);
+    if (shownPercent_ >= 0 && fileProgress_) fileProgress_(-1);
     shownPercent_ = -1;
 }
 
 void ProgramFiles::save()
 {
+    MotionProgram& program = program_.motionProgram();
     // What the question counts is what gets written, even if a run ends and
     // empties the program while a box is open.
-    const std::vector<ProgramStep> steps = c_.program.steps();
-    const std::uint64_t revision = c_.program.revision();
-    const RunMode mode = c_.progState.runMode;
-    if (!c_.view.ask(text(TxtSaveAskHead) + std::to_string(steps.size()) + text(TxtSaveAskTail),
-                     text(TxtSaveCaption)))
+    const std::vector<ProgramStep> steps = program.steps();
+    const std::uint64_t revision = program.revision();
+    const RunMode mode = program_.programState().runMode;
+    if (!view_.ask(text(TxtSaveAskHead) + std::to_string(steps.size()) + text(TxtSaveAskTail),
+                   text(TxtSaveCaption)))
         return;
     if (!countFits(steps.size())) return;
-    const auto chosen = c_.view.chooseFile(programFileChoice(mode, true));
+    const auto chosen = view_.chooseFile(programFileChoice(mode, true));
     if (!chosen) return;
 
     const std::string path = withExtension(*chosen, fileExtension(mode));
     const auto failed = writeProgramFile(path, steps, progress(kProgressSteps));
     endProgress();
     if (failed) {
-        c_.message(fill(kProgramSaveFailed, path, *failed));
+        screen_.message(fill(kProgramSaveFailed, path, *failed));
         return;
     }
-    c_.program.markSaved(revision);
+    program.markSaved(revision);
 
     // A running program keeps its steps: the emptying is not offered.
-    if (c_.engine.running()) return;
-    if (!c_.view.ask(text(TxtEmptyAfterSave), text(TxtSaveCaption))) return;
-    if (c_.engine.running()) {
-        c_.message(kRunningNoEdit);
+    if (engine_.running()) return;
+    if (!view_.ask(text(TxtEmptyAfterSave), text(TxtSaveCaption))) return;
+    if (engine_.running()) {
+        screen_.message(kRunningNoEdit);
         return;
     }
-    c_.emptyProgram();
-    c_.log.replace("", 0);
-    applyEnabling(c_, PanelEvent::ProgramSaved);
-    c_.panel.refreshPanel();
+    program_.emptyProgram();
+    log_.replace("", 0);
+    buttons_.apply(PanelEvent::ProgramSaved);
+    panel_.refreshPanel();
 }
 
 void ProgramFiles::load()
 {
-    if (c_.engine.running()) {
-        c_.message(kRunningNoLoad);
+    MotionProgram& program = program_.motionProgram();
+    ProgramState& state = program_.programState();
+    if (engine_.running()) {
+        screen_.message(kRunningNoLoad);
         return;
     }
-    const auto chosen = c_.view.chooseFile(programFileChoice(c_.progState.runMode, false));
+    const auto chosen = view_.chooseFile(programFileChoice(state.runMode, false));
     if (!chosen) return;
-    if (c_.engine.running()) {
-        c_.message(kRunningNoLoad);
+    if (engine_.running()) {
+        screen_.message(kRunningNoLoad);
         return;
     }
 
@@ -107,26 +114,26 @@ void ProgramFiles::load()
     }
     endProgress();
     if (failed) {
-        c_.message(fill(kProgramLoadFailed, *chosen, *failed));
+        screen_.message(fill(kProgramLoadFailed, *chosen, *failed));
         return;
     }
 
-    Panel& p = c_.panel;
+    Panel& p = panel_;
     p.programName = fileTitle(*chosen);
     p.setText(ProgramNameEdit, p.programName);
-    c_.program.replace(std::move(content.steps));
-    c_.program.markSaved(c_.program.revision());
-    const auto count = static_cast<std::int32_t>(c_.program.count());
+    program.replace(std::move(content.steps));
+    program.markSaved(program.revision());
+    const auto count = static_cast<std::int32_t>(program.count());
     p.totalCount = count;
-    markTrailingGroup(c_.program, c_.progState);
+    markTrailingGroup(program, state);
     if (content.ignoredLines > 0)
-        c_.message(fill(kProgramLinesIgnored, std::to_string(content.ignoredLines)));
+        screen_.message(fill(kProgramLinesIgnored, std::to_string(content.ignoredLines)));
     else if (count == 0)
-        c_.message(fill(kProgramFileEmpty, *chosen));
-    if (!countFits(c_.program.count())) return;
+        screen_.message(fill(kProgramFileEmpty, *chosen));
+    if (!countFits(program.count())) return;
 
-    c_.log.replace(programListing(c_.program, true), count);
-    applyEnabling(c_, PanelEvent::ProgramLoaded);
+    log_.replace(programListing(program, true), count);
+    buttons_.apply(PanelEvent::ProgramLoaded);
     p.refreshPanel();
 }
 

@@ -3,6 +3,7 @@
 // loading one (button 1016).
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "base/view.h"
@@ -11,14 +12,32 @@
 
 namespace kvt {
 
-class StageCtrl;
+class ActivityLog;
+class Buttons;
+class Engine;
+class Panel;
+class ProgramDesk;
+class Screen;
 
 // The chooser of a run mode's type: one filter entry, the pattern as the name.
 FileChoice programFileChoice(RunMode m, bool save);
 
 class ProgramFiles {
 public:
-    explicit ProgramFiles(StageCtrl& c) : c_(c) {}
+    // `fileProgress` is held by reference: the shell may set it at any time.
+    ProgramFiles(Panel& panel, View& view, ProgramDesk& program, const Engine& engine,
+                 ActivityLog& log, Screen& screen, Buttons& buttons,
+                 const std::function<void(int)>& fileProgress)
+        : panel_(panel),
+          view_(view),
+          program_(program),
+          engine_(engine),
+          log_(log),
+          screen_(screen),
+          buttons_(buttons),
+          fileProgress_(fileProgress)
+    {
+    }
 
     void save();
     void load();
@@ -33,7 +52,14 @@ private:
     FileProgress progress(std::uint64_t threshold);
     void endProgress();
 
-    StageCtrl& c_;
+    Panel& panel_;
+    View& view_;
+    ProgramDesk& program_;
+    const Engine& engine_;  // a running program keeps its steps
+    ActivityLog& log_;
+    Screen& screen_;
+    Buttons& buttons_;
+    const std::function<void(int)>& fileProgress_;
     int shownPercent_ = -1;
 };
 

@@ -116,7 +116,7 @@ public:
     ProgramState progState;
     AddStep addStep{panel, stagePanel, view, *this, log, *this, *this};
     ProgramEditing editing{panel, view, *this, engine, log, *this, *this};
-    ProgramFiles files{*this};
+    ProgramFiles files{panel, view, *this, engine, log, *this, *this, fileProgress};
     Engine engine{*this};
     BusScan scan{*this, clock, view, *this, *this, link, records};
     // clang-format off
