@@ -2,31 +2,38 @@
 
 #include <algorithm>
 
-#include "panel/enabling.h"
+#include "panel/add_step.h"
+#include "panel/editing.h"
 #include "panel/stage_ctrl.h"
 
 namespace kvt {
 
+TableEditing::TableEditing(StageCtrl& core)
+    : TableEditing(core.panel, core.stagePanel, core.view, core, core.engine, core.records,
+                   core.log, core, core)
+{
+}
+
 bool TableEditing::editable() const
 {
-    return !c_.engine.running();
+    return !engine_.running();
 }
 
 AxisScales TableEditing::scales() const
 {
-    return axisScales(c_.records);
+    return axisScales(records_);
 }
 
 bool TableEditing::refusedWhileRunning()
 {
     if (editable()) return false;
-    c_.message(kRunningNoEdit);
+    screen_.message(kRunningNoEdit);
     return true;
 }
 
 std::optional<ProgramEdit> TableEditing::outcome(EditOutcome o)
 {
-    if (!o.edit && !o.message.empty()) c_.message(o.message);
+    if (!o.edit && !o.message.empty()) screen_.message(o.message);
     return std::move(o.edit);
 }
 
@@ -34,32 +41,34 @@ std::optional<ProgramEdit> TableEditing::editField(std::size_t row, StepField fi
                                                    const std::string& text)
 {
     if (refusedWhileRunning()) return std::nullopt;
-    return outcome(kvt::editField(c_.program.steps(), c_.progState.runMode, row, field, text, scales()));
+    return outcome(kvt::editField(program_.motionProgram().steps(), program_.programState().runMode,
+                                  row, field, text, scales()));
 }
 
 std::optional<ProgramEdit> TableEditing::insertFromPanel(std::size_t pos)
 {
     if (refusedWhileRunning()) return std::nullopt;
-    Panel& p = c_.panel;
+    Panel& p = panel_;
     if (!p.readPanel()) return std::nullopt;
-    if (!c_.stagePanel.requireStageType()) return std::nullopt;
-    const RunMode mode = c_.progState.runMode;
+    if (!stagePanel_.requireStageType()) return std::nullopt;
+    const ProgramState& state = program_.programState();
+    const RunMode mode = state.runMode;
     // The synchronized modes' checks of the cycles and the address come
     // before the count, as when adding.
     if (mode != RunMode::Sequential) {
         if (std::string why = syncAddMessage(mode, p.addressIndex + 1, p.cycles); !why.empty()) {
-            c_.message(why);
+            screen_.message(why);
             return std::nullopt;
         }
     }
-    const bool aperture = c_.view.selection(StageTypeList) == StageKvt8820;
+    const bool aperture = view_.selection(StageTypeList) == StageKvt8820;
     const PulseCount pulses = pulseCountFor(p.travel, p.stepResolution, aperture);
     if (std::string why = pulseCountMessage(pulses); !why.empty()) {
-        c_.message(why);
+        screen_.message(why);
         return std::nullopt;
     }
-    const ProgramStep s = stepFromPanel(p, pulses.value, c_.progState.autoSequence == 1);
-    auto e = outcome(insertSteps(c_.program.steps(), mode, pos, s, p.cycles));
+    const ProgramStep s = stepFromPanel(p, pulses.value, state.autoSequence == 1);
+    auto e = outcome(insertSteps(program_.motionProgram().steps(), mode, pos, s, p.cycles));
     if (e) {
         p.cycles = 1;
         p.setText(CyclesEdit, "1");
@@ -70,7 +79,8 @@ std::optional<ProgramEdit> TableEditing::insertFromPanel(std::size_t pos)
 std::optional<ProgramEdit> TableEditing::remove(const std::vector<std::size_t>& rows)
 {
     if (refusedWhileRunning()) return std::nullopt;
-    return outcome(removeSteps(c_.program.steps(), c_.progState.runMode, rows));
+    return outcome(
+        removeSteps(program_.motionProgram().steps(), program_.programState().runMode, rows));
 }
 
 std::optional<ProgramEdit> TableEditing::move(std::vector<std::size_t> rows, bool up)
@@ -80,29 +90,32 @@ std::optional<ProgramEdit> TableEditing::move(std::vector<std::size_t> rows, boo
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     if (rows.back() - rows.front() + 1 != rows.size()) {
-        c_.message(kMoveAdjacentOnly);
+        screen_.message(kMoveAdjacentOnly);
         return std::nullopt;
     }
-    return outcome(moveSteps(c_.program.steps(), c_.progState.runMode, rows.front(), rows.back(), up));
+    return outcome(moveSteps(program_.motionProgram().steps(), program_.programState().runMode,
+                             rows.front(), rows.back(), up));
 }
 
 bool TableEditing::apply(const ProgramEdit& e, bool forward)
 {
     if (refusedWhileRunning()) return false;
-    auto& steps = c_.program.mutableSteps();
+    MotionProgram& program = program_.motionProgram();
+    ProgramState& state = program_.programState();
+    auto& steps = program.mutableSteps();
     if (forward)
         applyEdit(steps, e);
     else
         revertEdit(steps, e);
     // The group being written is the program's trailing one, wherever the
     // edit was.
-    markTrailingGroup(c_.program, c_.progState);
-    c_.progState.currentStep = 0;
-    Panel& p = c_.panel;
-    p.totalCount = static_cast<std::int32_t>(c_.program.count());
+    markTrailingGroup(program, state);
+    state.currentStep = 0;
+    Panel& p = panel_;
+    p.totalCount = static_cast<std::int32_t>(program.count());
     p.doneCount = 0;
-    c_.log.replace(programListing(c_.program, true), p.totalCount);
-    applyEnabling(c_, c_.program.empty() ? PanelEvent::ProgramEmptied : PanelEvent::StepAdded);
+    log_.replace(programListing(program, true), p.totalCount);
+    buttons_.apply(program.empty() ? PanelEvent::ProgramEmptied : PanelEvent::StepAdded);
     p.refreshPanel();
     return true;
 }

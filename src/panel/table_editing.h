@@ -12,11 +12,36 @@
 
 namespace kvt {
 
+class ActivityLog;
+class AddressRecords;
+class Buttons;
+class Engine;
+class Panel;
+class ProgramDesk;
+class Screen;
 class StageCtrl;
+class StagePanel;
+class View;
 
 class TableEditing {
 public:
-    explicit TableEditing(StageCtrl& c) : c_(c) {}
+    TableEditing(Panel& panel, StagePanel& stagePanel, View& view, ProgramDesk& program,
+                 const Engine& engine, const AddressRecords& records, ActivityLog& log,
+                 Screen& screen, Buttons& buttons)
+        : panel_(panel),
+          stagePanel_(stagePanel),
+          view_(view),
+          program_(program),
+          engine_(engine),
+          records_(records),
+          log_(log),
+          screen_(screen),
+          buttons_(buttons)
+    {
+    }
+    // The shell's table and its tests have the whole core at hand; it is only
+    // taken apart here, never kept.
+    explicit TableEditing(StageCtrl& core);
 
     // None: refused (its message was shown) or nothing to change.
     std::optional<ProgramEdit> editField(std::size_t row, StepField field, const std::string& text);
@@ -38,7 +63,15 @@ private:
     std::optional<ProgramEdit> outcome(EditOutcome o);
     bool refusedWhileRunning();
 
-    StageCtrl& c_;
+    Panel& panel_;
+    StagePanel& stagePanel_;
+    View& view_;
+    ProgramDesk& program_;
+    const Engine& engine_;           // the running engine reads these steps
+    const AddressRecords& records_;  // the addresses' resolutions
+    ActivityLog& log_;
+    Screen& screen_;
+    Buttons& buttons_;
 };
 
 }  // namespace kvt
