@@ -90,6 +90,8 @@ const ProgramStep& Engine::runStep(std::size_t i) const
 
 void Engine::run()
 {
+    // A run's state is its own until it ends.
+    if (running_) return;
     manual_ = false;
     jogging_ = false;
     start(c_.program, c_.progState.runMode);
@@ -97,6 +99,7 @@ void Engine::run()
 
 void Engine::runManual(const MotionProgram& plan, bool jog)
 {
+    if (running_) return;
     manual_ = true;
     jogging_ = jog;
     start(plan, RunMode::Sequential);
@@ -108,7 +111,6 @@ void Engine::runManual(const MotionProgram& plan, bool jog)
 
 void Engine::start(const MotionProgram& plan, RunMode mode)
 {
-    if (running_) return;
     plan_ = &plan;
     mode_ = mode;
     const std::size_t count = plan.count();
