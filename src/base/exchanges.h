@@ -3,6 +3,8 @@
 // settings read or write is an exchange; whatever cuts one short ends it
 // through here, so that every cause leaves the same idle state behind.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace kvt {
 
@@ -20,6 +22,8 @@ public:
     virtual bool busy() const = 0;
     // Ends what holds the line (for a restart: what involves `controller`).
     virtual void end(EndCause cause, std::uint8_t controller = 0) = 0;
+    // One line for each exchange that closing the port now would cut short.
+    virtual std::vector<std::string> atRisk() const = 0;
 
 protected:
     Exchanges() = default;

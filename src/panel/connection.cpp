@@ -2,9 +2,19 @@
 
 #include <algorithm>
 
-#include "panel/enabling.h"
+#include "base/buttons.h"
+#include "base/clock.h"
+#include "base/control_ids.h"
+#include "base/exchanges.h"
+#include "base/screen.h"
+#include "base/texts.h"
+#include "base/view.h"
+#include "link/activity_log.h"
+#include "link/link_state.h"
+#include "link/serial_port.h"
 #include "panel/leaving.h"
-#include "panel/stage_ctrl.h"
+#include "panel/panel.h"
+#include "program/program_desk.h"
 
 namespace kvt {
 
@@ -39,14 +49,14 @@ void Connection::fillPortList()
 {
     std::vector<std::string> names;
     try {
-        names = c_.port.portNames();
+        names = port_.portNames();
     } catch (const SerialError&) {
         // A machine whose ports cannot be listed still starts, with an empty list.
         names.clear();
     }
     listed_ = names;
     std::sort(listed_.begin(), listed_.end());
-    c_.view.setItems(PortList, listed_);
+    view_.setItems(PortList, listed_);
     watchPorts(true);
 }
 
@@ -54,40 +64,40 @@ void Connection::watchPorts(bool on)
 {
     // Never while connected: the list is locked and the line is busy.
     if (on)
-        c_.clock.startTimer(PortWatchTimerId, kPortWatchMs);
+        clock_.startTimer(PortWatchTimerId, kPortWatchMs);
     else
-        c_.clock.stopTimer(PortWatchTimerId);
+        clock_.stopTimer(PortWatchTimerId);
 }
 
 void Connection::onPortWatchTick()
 {
-    if (c_.link.linkOpen) {
+    if (link_.linkOpen) {
         watchPorts(false);
         return;
     }
     std::vector<std::string> names;
     try {
-        names = c_.port.portNames();
+        names = port_.portNames();
     } catch (const SerialError&) {
         return;  // no box every tick: the next one tries again
     }
     std::sort(names.begin(), names.end());
     if (names == listed_) return;  // an open drop-down stays as it is
 
-    const int sel = c_.view.selection(PortList);
+    const int sel = view_.selection(PortList);
     std::string chosen;
     if (sel >= 0 && sel < static_cast<int>(listed_.size()))
         chosen = listed_[static_cast<std::size_t>(sel)];
     listed_ = std::move(names);
-    c_.view.setItems(PortList, listed_);
+    view_.setItems(PortList, listed_);
     const auto it = std::find(listed_.begin(), listed_.end(), chosen);
     if (!chosen.empty() && it != listed_.end())
-        c_.view.setSelection(PortList, static_cast<int>(it - listed_.begin()));
+        view_.setSelection(PortList, static_cast<int>(it - listed_.begin()));
 }
 
 void Connection::onConnectButton()
 {
-    if (c_.link.linkOpen)
+    if (link_.linkOpen)
         disconnect();
     else
         connect();
@@ -95,77 +105,77 @@ void Connection::onConnectButton()
 
 void Connection::connect()
 {
-    const int sel = c_.view.selection(PortList);
+    const int sel = view_.selection(PortList);
     if (sel < 0 || sel >= static_cast<int>(listed_.size())) {
-        c_.message(text(TxtSelectPort));
+        screen_.message(text(TxtSelectPort));
         return;
     }
     const std::string& name = listed_[static_cast<std::size_t>(sel)];
-    if (c_.port.isOpen()) c_.port.close();
-    if (c_.port.isOpen()) {
-        c_.message(kCannotOpenPort);
+    if (port_.isOpen()) port_.close();
+    if (port_.isOpen()) {
+        screen_.message(kCannotOpenPort);
     } else {
         try {
-            c_.port.open(name, LineSettings{});
+            port_.open(name, LineSettings{});
         } catch (const SerialError& e) {
-            c_.message(openFailureText(name, e));
+            screen_.message(openFailureText(name, e));
             return;
         }
     }
-    c_.port.discardInput();
+    port_.discardInput();
     openName_ = name;
 
-    c_.link.linkOpen = true;
+    link_.linkOpen = true;
     watchPorts(false);
-    c_.panel.setText(ConnectButton, kDisconnectCaption);
-    applyEnabling(c_, PanelEvent::PortOpened);
-    c_.link.activeOperation = Operation::Idle;
+    panel_.setText(ConnectButton, kDisconnectCaption);
+    buttons_.apply(PanelEvent::PortOpened);
+    link_.activeOperation = Operation::Idle;
 }
 
 void Connection::disconnect()
 {
-    if (!confirmLeaving(c_, Leaving::Disconnect)) return;
-    c_.port.close();
+    if (!confirmLeaving(view_, exchanges_, desk_.motionProgram(), Leaving::Disconnect)) return;
+    port_.close();
     linkDown();
-    c_.emptyProgram();
-    c_.panel.doneCount = 0;
-    c_.log.replace("", 0);
-    c_.panel.panelDisable();
-    c_.panel.refreshPanel();
+    desk_.emptyProgram();
+    panel_.doneCount = 0;
+    log_.replace("", 0);
+    panel_.panelDisable();
+    panel_.refreshPanel();
 }
 
 void Connection::onPortLost(const std::string& text)
 {
     // Closed first: nothing may try the vanished port while the box is open.
     try {
-        if (c_.port.isOpen()) c_.port.close();
+        if (port_.isOpen()) port_.close();
     } catch (const SerialError&) {
         // Closing what is already gone may fail; the link is down either way.
     }
     linkDown();
     // Some adapters vanish with no reason given, or "Unknown error".
     const bool said = !text.empty() && text != "Unknown error";
-    c_.message(said ? text : fill(kPortVanished, openName_));
+    screen_.message(said ? text : fill(kPortVanished, openName_));
 }
 
 void Connection::linkDown()
 {
-    c_.link.linkOpen = false;
-    c_.panel.setText(ConnectButton, kConnectCaption);
-    c_.owner.end(EndCause::PortLost);
+    link_.linkOpen = false;
+    panel_.setText(ConnectButton, kConnectCaption);
+    exchanges_.end(EndCause::PortLost);
     watchPorts(true);
 }
 
 void Connection::closeOnDestroy()
 {
     watchPorts(false);
-    if (c_.port.isOpen()) c_.port.close();
+    if (port_.isOpen()) port_.close();
 }
 
 std::string Connection::portName() const
 {
-    if (c_.link.linkOpen) return openName_;
-    const int sel = c_.view.selection(PortList);
+    if (link_.linkOpen) return openName_;
+    const int sel = view_.selection(PortList);
     if (sel < 0 || sel >= static_cast<int>(listed_.size())) return {};
     return listed_[static_cast<std::size_t>(sel)];
 }

@@ -5,11 +5,28 @@
 
 namespace kvt {
 
-class StageCtrl;
+class ActivityLog;
+class Buttons;
+class Clock;
+class Exchanges;
+class Panel;
+class ProgramDesk;
+class Screen;
+class SerialPort;
+class View;
+struct LinkState;
 
 class Connection {
 public:
-    explicit Connection(StageCtrl& c) : c_(c) {}
+    // clang-format off
+    Connection(SerialPort& port, LinkState& link, Exchanges& exchanges, Clock& clock,
+               Screen& screen, View& view, Buttons& buttons, Panel& panel, ActivityLog& log,
+               ProgramDesk& desk)
+        : port_(port), link_(link), exchanges_(exchanges), clock_(clock), screen_(screen),
+          view_(view), buttons_(buttons), panel_(panel), log_(log), desk_(desk)
+    {
+    }
+    // clang-format on
     // Start-up: list the ports, sorted as text in list 1001, and follow them
     // while the link is closed.
     void fillPortList();
@@ -30,7 +47,16 @@ private:
     void watchPorts(bool on);
     // What closing the port by hand and losing it have in common.
     void linkDown();
-    StageCtrl& c_;
+    SerialPort& port_;
+    LinkState& link_;
+    Exchanges& exchanges_;
+    Clock& clock_;
+    Screen& screen_;
+    View& view_;
+    Buttons& buttons_;
+    Panel& panel_;
+    ActivityLog& log_;
+    ProgramDesk& desk_;
     std::string openName_;             // the port opened last
     std::vector<std::string> listed_;  // the names as list 1001 shows them (sorted as text)
 };

@@ -2,7 +2,10 @@
 
 #include <stdexcept>
 
-#include "panel/stage_ctrl.h"
+#include "base/control_ids.h"
+#include "base/view.h"
+#include "panel/panel.h"
+#include "panel/selections.h"
 
 namespace kvt {
 
@@ -91,21 +94,21 @@ const EnablingRule& enablingRule(PanelEvent event)
     throw std::logic_error("enabling table has no row for this event");
 }
 
-void applyEnabling(StageCtrl& c, PanelEvent event)
+void applyEnabling(Panel& panel, View& view, const AddressRecords& records, PanelEvent event)
 {
     for (const EnableStep& s : enablingRule(event).steps) {
         switch (s.kind) {
             case EnableStep::Disable:
-                c.panel.panelDisable();
+                panel.panelDisable();
                 break;
             case EnableStep::Enable:
-                c.panel.panelEnableWithRestrictions();
+                panel.panelEnableWithRestrictions();
                 break;
             case EnableStep::Set:
-                c.view.enable(s.ctl, s.on);
+                view.enable(s.ctl, s.on);
                 break;
             case EnableStep::StageResetIfKnown:
-                c.view.enable(StageResetButton, c.selections.addressKnown());
+                view.enable(StageResetButton, addressKnown(view, records));
                 break;
         }
     }

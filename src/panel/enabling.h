@@ -13,8 +13,9 @@
 
 namespace kvt {
 
-class StageCtrl;
-
+class AddressRecords;
+class Panel;
+class View;
 
 struct EnableStep {
     enum Kind {
@@ -38,7 +39,8 @@ struct EnablingRule {
 const std::vector<EnablingRule>& enablingRules();
 const EnablingRule& enablingRule(PanelEvent event);
 
-// Carries out the row of an event on the main window.
-void applyEnabling(StageCtrl& c, PanelEvent event);
+// Carries out the row of an event on the main window (stage reset asks the
+// records whether the selected address is known).
+void applyEnabling(Panel& panel, View& view, const AddressRecords& records, PanelEvent event);
 
 }  // namespace kvt

@@ -135,7 +135,7 @@ void Engine::start(const MotionProgram& plan, RunMode mode)
     progress_.start(plan.steps(), mode, cycles_, c_.clock.tickCount());
     stopping_ = false;
     lateMove_.fill(false);
-    applyEnabling(c_, PanelEvent::RunStarted);
+    c_.apply(PanelEvent::RunStarted);
     // The button that had the focus may be Disconnect: Enter or Space must not
     // press it in the middle of a run.
     c_.view.setFocus(LogEdit);
@@ -303,7 +303,7 @@ void Engine::leaveRun(PanelEvent buttons)
 {
     c_.progState.currentStep = 0;
     c_.link.activeOperation = Operation::Idle;
-    applyEnabling(c_, buttons);
+    c_.apply(buttons);
 }
 
 void Engine::forgetCycles()

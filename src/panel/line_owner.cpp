@@ -46,6 +46,19 @@ bool LineOwner::involves(std::uint8_t controller) const
     }
 }
 
+std::vector<std::string> LineOwner::atRisk() const
+{
+    std::vector<std::string> lines;
+    const Operation op = link_.activeOperation;
+    if (engine_.running() || op == Operation::RunningProgram || op == Operation::Jogging)
+        lines.emplace_back(kAtRiskRun);
+    if (op == Operation::Scanning) lines.emplace_back(kAtRiskScan);
+    if (op == Operation::ReadingParameters) lines.emplace_back(kAtRiskRead);
+    if (op == Operation::WritingParameters) lines.emplace_back(kAtRiskWrite);
+    if (pulse_.inProgress()) lines.emplace_back(kAtRiskPulse);
+    return lines;
+}
+
 void LineOwner::end(EndCause cause, std::uint8_t controller)
 {
     if (cause == EndCause::Restart) return endForRestart(controller);

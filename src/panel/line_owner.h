@@ -33,6 +33,7 @@ public:
     Holder holder() const;
     bool busy() const override;
     void end(EndCause cause, std::uint8_t controller = 0) override;
+    std::vector<std::string> atRisk() const override;
     // A restart notice that the assembler did not take as the awaited reply
     // still ends what `controller` is part of.
     bool involves(std::uint8_t controller) const;

@@ -8,26 +8,31 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "panel/enabling.h"
-#include "panel/stage_ctrl.h"
+#include "base/buttons.h"
+#include "base/control_ids.h"
+#include "base/screen.h"
+#include "base/texts.h"
+#include "base/view.h"
+#include "link/activity_log.h"
+#include "program/motion_program.h"
 
 namespace kvt {
 
 void Panel::fail(int ctl, const std::string& msg)
 {
-    c_.message(msg);
-    c_.view.setFocus(ctl);
+    screen_.message(msg);
+    view_.setFocus(ctl);
 }
 
 bool Panel::readInt(int ctl, std::int32_t& field, std::int64_t lo, std::int64_t hi)
 {
-    return readIntField(c_.view, ctl, lo, hi, field);
+    return readIntField(view_, ctl, lo, hi, field);
 }
 
 bool Panel::readDouble(int ctl, double& field, double lo, double hi)
 {
     double v = 0;
-    if (!scanDouble(c_.view.text(ctl), v)) {
+    if (!scanDouble(view_.text(ctl), v)) {
         fail(ctl, text(TxtNotNumber));
         return false;
     }
@@ -49,7 +54,7 @@ bool Panel::readPanel()
     // A refresh put off by a hold would have overwritten what was typed.
     refreshIfDue();
     // The log takes what the operator typed into it.
-    if (c_.view.edited(LogEdit)) c_.log.takeTyped(c_.view.text(LogEdit));
+    if (view_.edited(LogEdit)) log_.takeTyped(view_.text(LogEdit));
 
     // Direction and speed index come from their lists' handlers, never typed;
     // they are still checked as the exchange always did.
@@ -66,14 +71,14 @@ bool Panel::readPanel()
 
     // The resolution edit is typed into before a stage type has been applied.
     double res = 0;
-    if (!parseDouble(c_.view.text(ResolutionEdit), res) || std::fabs(res) > FLT_MAX) {
+    if (!parseDouble(view_.text(ResolutionEdit), res) || std::fabs(res) > FLT_MAX) {
         fail(ResolutionEdit, text(TxtNotNumber));
         return false;
     }
     stepResolution = static_cast<float>(res);
-    shown(ResolutionEdit) = c_.view.text(ResolutionEdit);
+    shown(ResolutionEdit) = view_.text(ResolutionEdit);
 
-    addressIndex = c_.view.selection(AddressList);
+    addressIndex = view_.selection(AddressList);
     if (!readInt(DelayEdit, delay, 0, 16777215)) return false;
     return true;
 }
@@ -90,16 +95,16 @@ void Panel::setText(int ctl, const std::string& t)
     // A control the operator typed into is written again even when the field
     // did not change: a refresh puts the stored value back.
     std::optional<std::string>& s = shown(ctl);
-    if (s && *s == t && !c_.view.edited(ctl)) return;
+    if (s && *s == t && !view_.edited(ctl)) return;
     s = t;
-    c_.view.setText(ctl, t);
+    view_.setText(ctl, t);
 }
 
 void Panel::setFloatText(int ctl, float v)
 {
     const std::optional<std::string>& s = shown(ctl);
     double value = 0;
-    if (s && !c_.view.edited(ctl) && parseDouble(*s, value) && std::fabs(value) <= FLT_MAX &&
+    if (s && !view_.edited(ctl) && parseDouble(*s, value) && std::fabs(value) <= FLT_MAX &&
         static_cast<float>(value) == v)
         return;
     setText(ctl, formatFloat(v));
@@ -107,7 +112,7 @@ void Panel::setFloatText(int ctl, float v)
 
 void Panel::setSelection(int ctl, int index)
 {
-    if (c_.view.selection(ctl) != index) c_.view.setSelection(ctl, index);
+    if (view_.selection(ctl) != index) view_.setSelection(ctl, index);
 }
 
 void Panel::refreshPanel()
@@ -128,7 +133,7 @@ void Panel::refreshIfDue()
 void Panel::refreshNow()
 {
     refreshDue_ = false;
-    c_.log.show();
+    log_.show();
     setText(DirectionMirror, std::to_string(direction));
     setText(SpeedMirror, std::to_string(speedIndex));
     setText(TravelEdit, formatDouble(travel));
@@ -138,14 +143,14 @@ void Panel::refreshNow()
     setText(StartSpeedEdit, std::to_string(params.startSpeed));
     setText(StepFactorEdit, std::to_string(params.stepFactor));
     setSelection(DeviceAddressList, params.deviceAddressCode);
-    c_.view.setChecked(FlagsCheck, params.controllerFlags != 0);
+    view_.setChecked(FlagsCheck, params.controllerFlags != 0);
     setSelection(MicrostepList, params.microstepCode);
     setFloatText(ResolutionEdit, stepResolution);
     setSelection(AddressList, addressIndex);
     setText(DelayEdit, std::to_string(delay));
     setText(PositionEdit, formatDouble(positionField));
     setText(KeySpeedEdit, std::to_string(params.keySpeed));
-    setText(TraceEdit, c_.log.trace());
+    setText(TraceEdit, log_.trace());
     setText(ModelEdit, modelText);
     setText(ProgramNameEdit, programName);
 }
@@ -153,28 +158,35 @@ void Panel::refreshNow()
 static const int kActionButtons[] = {ScanButton,  JogButton,    AddButton,
                                      RunButton,   DeleteButton, ClearButton};
 
+void Panel::clearAddress()
+{
+    addressIndex = -1;
+    setSelection(AddressList, -1);
+    refreshPanel();
+}
+
 void Panel::panelEnable()
 {
-    for (int id : kActionButtons) c_.view.enable(id, true);
+    for (int id : kActionButtons) view_.enable(id, true);
 }
 
 void Panel::panelDisable()
 {
-    for (int id : kActionButtons) c_.view.enable(id, false);
+    for (int id : kActionButtons) view_.enable(id, false);
 }
 
 void Panel::syncModeRestrictions()
 {
-    applyEnabling(c_, PanelEvent::ModeSynchronized);
-    c_.view.setChecked(AutoSequenceCheck, true);
-    c_.progState.autoSequence = 1;
+    buttons_.apply(PanelEvent::ModeSynchronized);
+    view_.setChecked(AutoSequenceCheck, true);
+    state_.autoSequence = 1;
     delay = 0;
 }
 
 void Panel::panelEnableWithRestrictions()
 {
     panelEnable();
-    if (c_.progState.runMode != RunMode::Sequential) syncModeRestrictions();
+    if (state_.runMode != RunMode::Sequential) syncModeRestrictions();
 }
 
 }  // namespace kvt

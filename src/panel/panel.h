@@ -12,11 +12,18 @@
 
 namespace kvt {
 
-class StageCtrl;
+class ActivityLog;
+class Buttons;
+class Screen;
+class View;
+struct ProgramState;
 
 class Panel {
 public:
-    explicit Panel(StageCtrl& c) : c_(c) {}
+    Panel(Screen& screen, View& view, ActivityLog& log, Buttons& buttons, ProgramState& state)
+        : screen_(screen), view_(view), log_(log), buttons_(buttons), state_(state)
+    {
+    }
 
     // Fields, in exchange order, with the range the read enforces (the log
     // 1003 and the trace 1042 live in ActivityLog).
@@ -62,6 +69,9 @@ public:
     // The refresh a hold put off, now.
     void refreshIfDue();
 
+    // No address selected: the list, the field and the panel show it.
+    void clearAddress();
+
     void panelEnable();
     void panelDisable();
     void syncModeRestrictions();
@@ -89,7 +99,11 @@ private:
     // What the core last wrote into a control; nothing before the first write.
     std::optional<std::string>& shown(int ctl);
 
-    StageCtrl& c_;
+    Screen& screen_;
+    View& view_;
+    ActivityLog& log_;
+    Buttons& buttons_;
+    ProgramState& state_;
     // Looked up on every refresh: the main window's ids lie in one small range.
     static constexpr int kShownFirst = 1000, kShownCount = 256;
     std::array<std::optional<std::string>, kShownCount> shownInRange_{};

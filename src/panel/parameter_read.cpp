@@ -2,11 +2,25 @@
 
 #include <string>
 
+#include "base/buttons.h"
+#include "base/clock.h"
+#include "base/control_ids.h"
+#include "base/line.h"
+#include "base/screen.h"
+#include "base/texts.h"
 #include "base/timing.h"
+#include "base/view.h"
+#include "link/activity_log.h"
+#include "link/frame.h"
 #include "link/identification.h"
-#include "panel/enabling.h"
+#include "link/link_state.h"
+#include "panel/manual_motion.h"
+#include "panel/panel.h"
 #include "panel/selections.h"
-#include "panel/stage_ctrl.h"
+#include "panel/stage_panel.h"
+#include "stage/address_records.h"
+#include "stage/settings_dialogs.h"
+#include "stage/stage_types.h"
 
 namespace kvt {
 
@@ -26,21 +40,21 @@ void sendSettingsRequest(Line& line, LinkState& link, const Payload& request)
 
 void ParameterRead::request(std::uint8_t firstRegister)
 {
-    sendSettingsRequest(c_, c_.link, readRegisters(address_, firstRegister, 4));
+    sendSettingsRequest(line_, link_, readRegisters(address_, firstRegister, 4));
 }
 
 void ParameterRead::start()
 {
-    Panel& p = c_.panel;
+    Panel& p = panel_;
     if (!p.readPanel()) return;
-    applyEnabling(c_, PanelEvent::ReadStarted);
+    buttons_.apply(PanelEvent::ReadStarted);
     address_ = p.selectedAddress;
     identStage_ = 0;
     // Busy before the frame goes out: a write that fails ends a read, not nothing.
-    c_.link.activeOperation = Operation::ReadingParameters;
+    link_.activeOperation = Operation::ReadingParameters;
     request(0x00);
     // Once for the whole sequence: all three replies must come within it.
-    c_.clock.startTimer(SettingsTimerId, kSettingsTimeoutMs);
+    clock_.startTimer(SettingsTimerId, kSettingsTimeoutMs);
     p.refreshPanel();
 }
 
@@ -64,7 +78,7 @@ void ParameterRead::onReply(const Reply& r)
 
 void ParameterRead::takeSettings(const std::string& line)
 {
-    PanelParameters& params = c_.panel.params;
+    PanelParameters& params = panel_.params;
     // A bus address outside 1..15 cannot be one: the record stays unread and
     // the address list 1035 is never indexed with it.
     const int bus = replyDataByte(line, 3);
@@ -77,25 +91,25 @@ void ParameterRead::takeSettings(const std::string& line)
 
 void ParameterRead::takeSpeeds(const std::string& line)
 {
-    Panel& p = c_.panel;
+    Panel& p = panel_;
     PanelParameters& params = p.params;
     params.stepFactor = replyDataByte(line, 3);
     params.startSpeed = replyDataByte(line, 4);
     params.keySpeed = replyDataByte(line, 6);
 
-    AddressRecord& rec = c_.records.ofAddress(address_);
+    AddressRecord& rec = records_.ofAddress(address_);
     rec.takeSettings(params);
 
-    c_.stagePanel.showRecordRow(rec);
-    applyEnabling(c_, PanelEvent::ReadStep1);
-    c_.loadDialogParameters(rec);
+    stagePanel_.showRecordRow(rec);
+    buttons_.apply(PanelEvent::ReadStep1);
+    dialogs_.follow(rec);
     p.speedIndex = 10;
-    c_.stagePanel.refreshSpeedLists();
+    stagePanel_.refreshSpeedLists();
 
     // No stage chosen: no resolution either, until the operator picks a row.
     if (validStageType(rec.stageType)) {
         rec.resolution =
-            c_.stageTable.resolution(c_.stageTable.selectedRow(), params.microstepCode);
+            table_.resolution(table_.selectedRow(), params.microstepCode);
         p.stepResolution = toFloat(rec.resolution);
     } else {
         p.stepResolution = 0;
@@ -107,43 +121,43 @@ void ParameterRead::takeSpeeds(const std::string& line)
 
 void ParameterRead::takeIdentification(const std::string& line)
 {
-    Panel& p = c_.panel;
-    c_.clock.stopTimer(SettingsTimerId);
+    Panel& p = panel_;
+    clock_.stopTimer(SettingsTimerId);
     p.modelText = modelFromReply(line);
-    c_.log.traceText(p.modelText);
-    applyEnabling(c_, PanelEvent::ReadFinished);
+    log_.traceText(p.modelText);
+    buttons_.apply(PanelEvent::ReadFinished);
     identStage_ = 0;
-    c_.link.activeOperation = Operation::Idle;
+    link_.activeOperation = Operation::Idle;
     p.modelText.insert(3, "-");
-    AddressRecord& rec = c_.records.ofAddress(address_);
+    AddressRecord& rec = records_.ofAddress(address_);
     rec.learned = true;
     rec.model = p.modelText;
 
     const std::string connected = text(TxtController) + p.modelText + text(TxtConnected);
     if (p.modelText.find(kApertureModel) != std::string::npos) {
-        c_.message(connected);
+        screen_.message(connected);
         // An aperture whose stage was never chosen is one: the row shows
         // before the query, as for a stored aperture row.
-        if (!validStageType(c_.records.ofAddress(address_).stageType))
-            c_.view.setSelection(StageTypeList, StageKvt8820);
+        if (!validStageType(records_.ofAddress(address_).stageType))
+            view_.setSelection(StageTypeList, StageKvt8820);
         // Goes out only when the list already shows the aperture row.
-        c_.manual.aperturePosition();
-        c_.view.setSelection(StageTypeList, StageKvt8820);
+        manual_.aperturePosition();
+        view_.setSelection(StageTypeList, StageKvt8820);
         p.refreshPanel();
-        c_.stagePanel.applyStageType();
+        stagePanel_.applyStageType();
     } else if (p.modelText.find(kStageModel) != std::string::npos) {
-        c_.message(connected);
+        screen_.message(connected);
         p.refreshPanel();
     }
-    showUnitLabels(c_.panel, c_.stageTable, c_.view.selection(StageTypeList));
+    showUnitLabels(panel_, table_, view_.selection(StageTypeList));
 }
 
 void ParameterRead::onSettingsTimeout()
 {
     // A tick left over from an exchange that already ended says nothing.
-    const Operation op = c_.link.activeOperation;
+    const Operation op = link_.activeOperation;
     if (op != Operation::ReadingParameters && op != Operation::WritingParameters) {
-        c_.clock.stopTimer(SettingsTimerId);
+        clock_.stopTimer(SettingsTimerId);
         return;
     }
     giveUp(true);
@@ -151,19 +165,19 @@ void ParameterRead::onSettingsTimeout()
 
 void ParameterRead::giveUp(bool tell)
 {
-    const bool reading = c_.link.activeOperation == Operation::ReadingParameters;
-    c_.link.activeOperation = Operation::Idle;
-    c_.clock.stopTimer(SettingsTimerId);
-    if (tell) c_.message(text(TxtNoResponse));
+    const bool reading = link_.activeOperation == Operation::ReadingParameters;
+    link_.activeOperation = Operation::Idle;
+    clock_.stopTimer(SettingsTimerId);
+    if (tell) screen_.message(text(TxtNoResponse));
     identStage_ = 0;
 
     // A read resets the record it was filling; a write the selected address's.
-    const int index = reading ? address_ - 1 : c_.view.selection(AddressList);
+    const int index = reading ? address_ - 1 : view_.selection(AddressList);
     if (AddressRecords::isListIndex(index))
-        resetAddressRecord(c_.records[static_cast<std::size_t>(index)]);
+        resetAddressRecord(records_[static_cast<std::size_t>(index)]);
 
-    c_.selections.clearAddress();
-    applyEnabling(c_, PanelEvent::SettingsTimeout);
+    panel_.clearAddress();
+    buttons_.apply(PanelEvent::SettingsTimeout);
 }
 
 }  // namespace kvt

@@ -9,9 +9,19 @@
 
 namespace kvt {
 
+class ActivityLog;
+class AddressRecords;
+class Buttons;
+class Clock;
 class Line;
-class StageCtrl;
+class ManualMotion;
+class Panel;
+class Screen;
+class StagePanel;
+class StageTypeTable;
+class View;
 struct LinkState;
+struct SettingsDialogs;
 
 // A request of a settings read or write: its reply is awaited from the
 // address and with the letter of the request.
@@ -19,7 +29,17 @@ void sendSettingsRequest(Line& line, LinkState& link, const Payload& request);
 
 class ParameterRead {
 public:
-    explicit ParameterRead(StageCtrl& c) : c_(c) {}
+    // clang-format off
+    ParameterRead(Line& line, LinkState& link, Clock& clock, Screen& screen, View& view,
+                  Buttons& buttons, Panel& panel, ActivityLog& log, AddressRecords& records,
+                  const StageTypeTable& table, StagePanel& stagePanel,
+                  const SettingsDialogs& dialogs, ManualMotion& manual)
+        : line_(line), link_(link), clock_(clock), screen_(screen), view_(view),
+          buttons_(buttons), panel_(panel), log_(log), records_(records), table_(table),
+          stagePanel_(stagePanel), dialogs_(dialogs), manual_(manual)
+    {
+    }
+    // clang-format on
     void start();
     void onReply(const Reply& r);  // an 'R' reply while reading parameters
     // Timer 2: ends a pending read or write.
@@ -37,7 +57,19 @@ private:
     void takeSpeeds(const std::string& line);          // registers 10..13
     void takeIdentification(const std::string& line);  // registers 4..7
 
-    StageCtrl& c_;
+    Line& line_;
+    LinkState& link_;
+    Clock& clock_;
+    Screen& screen_;
+    View& view_;
+    Buttons& buttons_;
+    Panel& panel_;
+    ActivityLog& log_;
+    AddressRecords& records_;
+    const StageTypeTable& table_;
+    StagePanel& stagePanel_;
+    const SettingsDialogs& dialogs_;
+    ManualMotion& manual_;
     int identStage_ = 0;
     // The address the read was started for: its replies fill its own record,
     // whatever the operator selects meanwhile.

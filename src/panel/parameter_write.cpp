@@ -2,24 +2,37 @@
 
 #include "panel/parameter_read.h"
 
+#include "base/buttons.h"
+#include "base/clock.h"
+#include "base/control_ids.h"
+#include "base/screen.h"
+#include "base/texts.h"
 #include "base/timing.h"
-#include "panel/enabling.h"
-#include "panel/stage_ctrl.h"
+#include "base/view.h"
+#include "link/frame.h"
+#include "link/identification.h"
+#include "link/link_state.h"
+#include "link/serial_port.h"
+#include "panel/panel.h"
+#include "panel/stage_panel.h"
+#include "stage/address_records.h"
+#include "stage/param_set_dialog.h"
+#include "stage/stage_types.h"
 
 namespace kvt {
 
 void ParameterWrite::openDialog()
 {
-    Panel& p = c_.panel;
-    if (!c_.port.isOpen()) {
-        c_.message(text(TxtOpenPortFirst));
-        c_.selections.clearAddress();
+    Panel& p = panel_;
+    if (!port_.isOpen()) {
+        screen_.message(text(TxtOpenPortFirst));
+        panel_.clearAddress();
         return;
     }
     p.refreshPanel();
-    ParamSetDialog& dlg = c_.paramDialog;
+    ParamSetDialog& dlg = dialog_;
     dlg.open();
-    if (!c_.view.runDialog(ParamDialog)) return;
+    if (!view_.runDialog(ParamDialog)) return;
 
     const WorkingParameters& w = dlg.workingParameters;
     p.params.deviceAddressCode = w.deviceAddressCode;
@@ -29,74 +42,74 @@ void ParameterWrite::openDialog()
     p.params.keySpeed = w.keySpeed;
     p.params.controllerFlags = w.flags;
     start();
-    c_.stagePanel.refreshSpeedLists();
+    stagePanel_.refreshSpeedLists();
 }
 
 void ParameterWrite::request(int first, int count, int v1, int v2, int v3)
 {
     sendSettingsRequest(
-        c_, c_.link,
-        writeRegisters(c_.panel.selectedAddress, static_cast<std::uint8_t>(first),
+        line_, link_,
+        writeRegisters(panel_.selectedAddress, static_cast<std::uint8_t>(first),
                        static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(v1),
                        static_cast<std::uint8_t>(v2), static_cast<std::uint8_t>(v3)));
 }
 
 void ParameterWrite::start()
 {
-    Panel& p = c_.panel;
+    Panel& p = panel_;
     const PanelParameters& params = p.params;
     // An address code from a controller that reported a strange address is
     // refused like no address: no record outside the list may be touched.
     if (!AddressRecords::isListIndex(params.deviceAddressCode)) {
-        c_.message(text(TxtBadAddress));
+        screen_.message(text(TxtBadAddress));
         return;
     }
     if (params.microstepCode < 0) {
-        c_.message(text(TxtBadMicrosteps));
+        screen_.message(text(TxtBadMicrosteps));
         return;
     }
     if (params.stepFactor < 1 || params.stepFactor > 255) {
-        c_.message(text(TxtBadStepFactor));
+        screen_.message(text(TxtBadStepFactor));
         return;
     }
     if (params.startSpeed < 1 || params.startSpeed > SpeedTable::kMaxIndex) {
-        c_.message(text(TxtBadStartSpeed));
+        screen_.message(text(TxtBadStartSpeed));
         return;
     }
     if (params.keySpeed < 1 || params.keySpeed > SpeedTable::kMaxIndex) {
-        c_.message(text(TxtBadKeySpeed));
+        screen_.message(text(TxtBadKeySpeed));
         return;
     }
 
     // Re-addressing: the old address no longer answers with these settings.
     // With no address selected there is no old record to reset.
-    const int selected = c_.view.selection(AddressList);
+    const int selected = view_.selection(AddressList);
     if (AddressRecords::isListIndex(selected) && params.deviceAddressCode != selected)
-        resetAddressRecord(c_.records[static_cast<std::size_t>(selected)]);
+        resetAddressRecord(records_[static_cast<std::size_t>(selected)]);
 
-    AddressRecord& rec = c_.records[static_cast<std::size_t>(params.deviceAddressCode)];
+    AddressRecord& rec = records_[static_cast<std::size_t>(params.deviceAddressCode)];
     rec.takeSettings(params);
     // A list with nothing chosen keeps the record's row.
-    if (const int row = c_.view.selection(StageTypeList); validStageType(row)) rec.stageType = row;
+    if (const int row = view_.selection(StageTypeList); validStageType(row)) rec.stageType = row;
 
     p.panelDisable();
     writeStep_ = 0;
-    c_.link.activeOperation = Operation::WritingParameters;
+    link_.activeOperation = Operation::WritingParameters;
     request(0x01, 0x03, params.controllerFlags, 0x00, microstepsOf(params.microstepCode));
 
-    StageTypeTable& table = c_.stageTable;
-    table.selectMicrostepCode(c_.paramDialog.workingParameters.microstepCode);
+    StageTypeTable& table = table_;
+    table.selectMicrostepCode(dialog_.workingParameters.microstepCode);
     p.stepResolution = toFloat(table.currentResolution());
     p.setText(ResolutionUnitLabel, table.unitWord());
     rec.resolution = p.stepResolution;
 
-    c_.clock.startTimer(SettingsTimerId, kSettingsTimeoutMs);
+    clock_.startTimer(SettingsTimerId, kSettingsTimeoutMs);
     p.refreshPanel();
 }
 
 void ParameterWrite::onReply()
 {
-    Panel& p = c_.panel;
+    Panel& p = panel_;
     const PanelParameters& params = p.params;
     switch (writeStep_) {
         case 0:
@@ -110,13 +123,13 @@ void ParameterWrite::onReply()
             p.refreshPanel();
             break;
         default:
-            c_.clock.stopTimer(SettingsTimerId);
+            clock_.stopTimer(SettingsTimerId);
             request(0x00, 0x01, params.deviceAddressCode + 1, 0x00, 0x00);
             writeStep_ = 0;
-            c_.link.activeOperation = Operation::Idle;
-            applyEnabling(c_, PanelEvent::SettingsWritten);
+            link_.activeOperation = Operation::Idle;
+            buttons_.apply(PanelEvent::SettingsWritten);
             p.refreshPanel();
-            c_.message(text(TxtWriteDone));
+            screen_.message(text(TxtWriteDone));
             break;
     }
 }

@@ -3,11 +3,32 @@
 
 namespace kvt {
 
-class StageCtrl;
+class AddressRecords;
+class Buttons;
+class Clock;
+class Line;
+class Panel;
+class ParamSetDialog;
+class Screen;
+class SerialPort;
+class StagePanel;
+class StageTypeTable;
+class View;
+struct LinkState;
 
 class ParameterWrite {
 public:
-    explicit ParameterWrite(StageCtrl& c) : c_(c) {}
+    // clang-format off
+    ParameterWrite(Line& line, const SerialPort& port, LinkState& link, Clock& clock,
+                   Screen& screen, View& view, Buttons& buttons, Panel& panel,
+                   AddressRecords& records, StageTypeTable& table, StagePanel& stagePanel,
+                   ParamSetDialog& dialog)
+        : line_(line), port_(port), link_(link), clock_(clock), screen_(screen), view_(view),
+          buttons_(buttons), panel_(panel), records_(records), table_(table),
+          stagePanel_(stagePanel), dialog_(dialog)
+    {
+    }
+    // clang-format on
     // Button 1055: the device parameter dialog, then the write when it is saved.
     void openDialog();
     // Checks the main window's parameters, records them and sends the first write.
@@ -17,7 +38,18 @@ public:
 private:
     void request(int first, int count, int v1, int v2, int v3);
 
-    StageCtrl& c_;
+    Line& line_;
+    const SerialPort& port_;
+    LinkState& link_;
+    Clock& clock_;
+    Screen& screen_;
+    View& view_;
+    Buttons& buttons_;
+    Panel& panel_;
+    AddressRecords& records_;
+    StageTypeTable& table_;
+    StagePanel& stagePanel_;
+    ParamSetDialog& dialog_;
     int writeStep_ = 0;
 };
 

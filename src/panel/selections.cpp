@@ -1,23 +1,32 @@
 #include "panel/selections.h"
 
-#include "panel/enabling.h"
-#include "panel/stage_ctrl.h"
+#include "base/buttons.h"
+#include "base/control_ids.h"
+#include "base/exchanges.h"
+#include "base/screen.h"
+#include "base/texts.h"
+#include "base/view.h"
+#include "link/serial_port.h"
+#include "panel/panel.h"
+#include "panel/parameter_read.h"
+#include "panel/stage_panel.h"
+#include "stage/address_records.h"
+#include "stage/settings_dialogs.h"
+#include "stage/stage_types.h"
 
 namespace kvt {
 
 namespace {
 
-constexpr int kAddressItems = 15;  // "1".."15"
-
 bool validAddressIndex(int index)
 {
-    return index >= 0 && index < kAddressItems;
+    return AddressRecords::isListIndex(index);
 }
 
 // A stored code outside the list 1035 counts as never read.
 bool recordRead(const AddressRecord& rec)
 {
-    return rec.deviceAddressCode >= 0 && rec.deviceAddressCode <= kAddressItems;
+    return rec.deviceAddressCode >= 0 && rec.deviceAddressCode <= AddressRecords::kAddresses;
 }
 
 }  // namespace
@@ -34,35 +43,37 @@ void showUnitLabels(Panel& panel, const StageTypeTable& table, int row)
 
 void Selections::clearAddress()
 {
-    Panel& p = c_.panel;
-    p.addressIndex = -1;
-    p.setSelection(AddressList, -1);
-    p.refreshPanel();
+    panel_.clearAddress();
+}
+
+bool addressKnown(View& view, const AddressRecords& records)
+{
+    const int index = view.selection(AddressList);
+    return validAddressIndex(index) && recordRead(records[static_cast<std::size_t>(index)]);
 }
 
 bool Selections::addressKnown()
 {
-    const int index = c_.view.selection(AddressList);
-    return validAddressIndex(index) && recordRead(c_.records[static_cast<std::size_t>(index)]);
+    return kvt::addressKnown(view_, records_);
 }
 
 void Selections::addressSelected()
 {
-    Panel& p = c_.panel;
-    if (!c_.port.isOpen()) {
-        c_.message(text(TxtOpenPortFirst));
+    Panel& p = panel_;
+    if (!port_.isOpen()) {
+        screen_.message(text(TxtOpenPortFirst));
         clearAddress();
         return;
     }
     if (!p.readPanel()) return;
     if (!validAddressIndex(p.addressIndex)) return;
     const auto address = static_cast<std::uint8_t>(p.addressIndex + 1);
-    AddressRecord& rec = c_.records.ofAddress(address);
+    AddressRecord& rec = records_.ofAddress(address);
     // While a run, jog, scan or read holds the link, no button may come on and
     // an address that would need a read is not taken: a jog would go to it.
-    const bool busy = c_.linkBusy();
+    const bool busy = exchanges_.busy();
     if (!recordRead(rec) && busy) {
-        c_.message(text(TxtBusyRead));
+        screen_.message(text(TxtBusyRead));
         clearAddress();
         return;
     }
@@ -72,24 +83,24 @@ void Selections::addressSelected()
     p.positionField = rec.position;
 
     if (!recordRead(rec)) {
-        c_.paramRead.start();
+        read_.start();
     } else {
         p.params = rec.settings();
-        c_.stagePanel.showRecordRow(rec);
+        stagePanel_.showRecordRow(rec);
         p.stepResolution = validStageType(rec.stageType) ? toFloat(rec.resolution) : 0.0f;
-        c_.loadDialogParameters(rec);
-        c_.stagePanel.refreshSpeedLists();
-        if (!busy) applyEnabling(c_, PanelEvent::AddressKnown);
+        dialogs_.follow(rec);
+        stagePanel_.refreshSpeedLists();
+        if (!busy) buttons_.apply(PanelEvent::AddressKnown);
         p.refreshPanel();
     }
-    showUnitLabels(c_.panel, c_.stageTable, rec.stageType);
+    showUnitLabels(panel_, table_, rec.stageType);
 }
 
 void Selections::speedSelected()
 {
-    Panel& p = c_.panel;
+    Panel& p = panel_;
     if (!p.readPanel()) return;
-    const int sel = c_.view.selection(SpeedList);
+    const int sel = view_.selection(SpeedList);
     if (sel < 0 || sel >= SpeedTable::kMaxIndex) return;
     p.speedIndex = static_cast<std::uint8_t>(sel + 1);
     p.refreshPanel();
@@ -97,9 +108,9 @@ void Selections::speedSelected()
 
 void Selections::directionSelected()
 {
-    Panel& p = c_.panel;
+    Panel& p = panel_;
     if (!p.readPanel()) return;
-    const int sel = c_.view.selection(DirectionList);
+    const int sel = view_.selection(DirectionList);
     if (sel < 0 || sel > 1) return;
     p.direction = static_cast<std::uint8_t>(sel);
     p.refreshPanel();
@@ -107,9 +118,9 @@ void Selections::directionSelected()
 
 void Selections::positionCopy()
 {
-    const int index = c_.view.selection(AddressList);
+    const int index = view_.selection(AddressList);
     if (!validAddressIndex(index)) return;
-    c_.panel.positionField = c_.records[static_cast<std::size_t>(index)].position;
+    panel_.positionField = records_[static_cast<std::size_t>(index)].position;
 }
 
 }  // namespace kvt

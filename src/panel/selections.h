@@ -4,13 +4,31 @@
 // direction; and the copy of the selected address's position into the display.
 namespace kvt {
 
+class AddressRecords;
+class Buttons;
+class Exchanges;
 class Panel;
-class StageCtrl;
+class ParameterRead;
+class Screen;
+class SerialPort;
+class StagePanel;
 class StageTypeTable;
+class View;
+struct SettingsDialogs;
 
 class Selections {
 public:
-    explicit Selections(StageCtrl& c) : c_(c) {}
+    // clang-format off
+    Selections(const SerialPort& port, Screen& screen, View& view, Panel& panel, Buttons& buttons,
+               const Exchanges& exchanges, ParameterRead& read, StagePanel& stagePanel,
+               AddressRecords& records, const StageTypeTable& table,
+               const SettingsDialogs& dialogs)
+        : port_(port), screen_(screen), view_(view), panel_(panel), buttons_(buttons),
+          exchanges_(exchanges), read_(read), stagePanel_(stagePanel), records_(records),
+          table_(table), dialogs_(dialogs)
+    {
+    }
+    // clang-format on
     void addressSelected();    // list 1021
     void speedSelected();      // list 1090
     void directionSelected();  // list 1093
@@ -22,8 +40,21 @@ public:
     bool addressKnown();
 
 private:
-    StageCtrl& c_;
+    const SerialPort& port_;
+    Screen& screen_;
+    View& view_;
+    Panel& panel_;
+    Buttons& buttons_;
+    const Exchanges& exchanges_;
+    ParameterRead& read_;
+    StagePanel& stagePanel_;
+    AddressRecords& records_;
+    const StageTypeTable& table_;
+    const SettingsDialogs& dialogs_;
 };
+
+// The address selected in the list has controller settings that were read.
+bool addressKnown(View& view, const AddressRecords& records);
 
 // The unit labels 1029 and 1047 for a stage type row.
 void showUnitLabels(Panel& panel, const StageTypeTable& table, int row);

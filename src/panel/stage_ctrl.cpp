@@ -30,7 +30,7 @@ void StageCtrl::onInit()
         connection.fillPortList();
         stagePanel.onInit();
         panel.addressIndex = -1;
-        applyEnabling(*this, PanelEvent::StartUp);
+        apply(PanelEvent::StartUp);
         progState.runMode = RunMode::Sequential;
         view.setChecked(SequentialRadio, true);
         view.setChecked(Sync2Radio, false);
@@ -225,7 +225,7 @@ void StageCtrl::onEnter()
 bool StageCtrl::mayClose()
 {
     bool ok = false;
-    guarded([&] { ok = confirmLeaving(*this, Leaving::Close); });
+    guarded([&] { ok = confirmLeaving(view, owner, program, Leaving::Close); });
     return ok;
 }
 
@@ -244,7 +244,7 @@ void StageCtrl::onDestroy()
 
 void StageCtrl::apply(PanelEvent event)
 {
-    applyEnabling(*this, event);
+    applyEnabling(panel, view, records, event);
 }
 
 void StageCtrl::send(const Payload& payload)
@@ -277,13 +277,6 @@ void StageCtrl::drainDeferred()
         deferred_.pop_front();
         next();
     }
-}
-
-void StageCtrl::loadDialogParameters(const AddressRecord& rec)
-{
-    paramDialog.loadWorkingParameters(rec.deviceAddressCode, rec.microstepCode, rec.stepFactor,
-                                      rec.startSpeed, rec.keySpeed, rec.controllerFlags);
-    pulseDialog.setTargetAddress(rec.deviceAddressCode + 1);
 }
 
 void StageCtrl::emptyProgram()

@@ -27,6 +27,7 @@
 #include "panel/dispatch.h"
 #include "panel/editing.h"
 #include "panel/engine.h"
+#include "panel/leaving.h"
 #include "panel/line_owner.h"
 #include "panel/manual_motion.h"
 #include "panel/panel.h"
@@ -43,6 +44,7 @@
 #include "stage/profile.h"
 #include "stage/pulse_dialog.h"
 #include "stage/pulse_output.h"
+#include "stage/settings_dialogs.h"
 #include "stage/stage_types.h"
 
 namespace kvt {
@@ -86,10 +88,6 @@ public:
     void emptyProgram() override;
     MotionProgram& motionProgram() override { return program; }
     ProgramState& programState() override { return progState; }
-    // The device parameter dialog's working values and the pulse dialog's
-    // target address follow the controller settings of a read or selected
-    // address.
-    void loadDialogParameters(const AddressRecord& rec);
 
     // Called for every frame written (automation front ends print them).
     std::function<void(const Frame&)> frameObserver;
@@ -109,9 +107,9 @@ public:
     LinkState link;
     // Binds references only: the parts it ends are built below.
     LineOwner owner{link, engine, scan, paramRead, pulse, *this, *this};
-    Panel panel{*this};
+    Panel panel{*this, view, log, *this, progState};
     ActivityLog log{view, *this, replyObserver};
-    Connection connection{*this};
+    Connection connection{port, link, owner, clock, *this, view, *this, panel, log, *this};
     MotionProgram program;
     ProgramState progState;
     AddStep addStep{panel, stagePanel, view, *this, log, *this, *this};
@@ -122,17 +120,21 @@ public:
     // clang-format off
     ManualMotion manual{*this, *this, view, panel, owner, engine, addStep, stagePanel, records,
                         progState};
+    Selections selections{port, *this, view, panel, *this, owner, paramRead, stagePanel, records,
+                          stageTable, dialogs};
+    ParameterRead paramRead{*this, link, clock, *this, view, *this, panel, log, records,
+                            stageTable, stagePanel, dialogs, manual};
+    ParameterWrite paramWrite{*this, port, link, clock, *this, view, *this, panel, records,
+                              stageTable, stagePanel, paramDialog};
     // clang-format on
-    Selections selections{*this};
-    ParameterRead paramRead{*this};
-    ParameterWrite paramWrite{*this};
     PulseOutput pulse{*this, clock, *this, view, pulseDialog, paramDialog};
     StageTypeTable stageTable;
     AddressRecords records;
     CustomStage customStage;     // dialog 146, keeps its values between openings
     ParamSetDialog paramDialog;  // dialog 140, keeps its working values between openings
     PulseSetDialog pulseDialog;  // dialog 145, keeps its values between openings
-    StagePanel stagePanel{*this};
+    SettingsDialogs dialogs{paramDialog, pulseDialog};
+    StagePanel stagePanel{*this, view, panel, profile, records, stageTable, customStage};
     Dispatch dispatch{*this};  // received bytes -> replies -> features
 
     // Runs one event: a port error ends it and is shown with the port's text;
@@ -161,5 +163,11 @@ private:
     bool paused_ = false;
     std::deque<std::function<void()>> deferred_;
 };
+
+// What closing now would cut short or throw away.
+inline std::vector<std::string> workAtRisk(const StageCtrl& c)
+{
+    return workAtRisk(c.owner, c.program);
+}
 
 }  // namespace kvt

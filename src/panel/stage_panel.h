@@ -6,12 +6,27 @@
 
 namespace kvt {
 
-class StageCtrl;
+class AddressRecords;
+class CustomStage;
+class Panel;
+class Profile;
+class Screen;
+class View;
 struct AddressRecord;
 
 class StagePanel {
 public:
-    explicit StagePanel(StageCtrl& c) : c_(c) {}
+    StagePanel(Screen& screen, View& view, Panel& panel, Profile& profile, AddressRecords& records,
+               StageTypeTable& table, CustomStage& custom)
+        : screen_(screen),
+          view_(view),
+          panel_(panel),
+          profile_(profile),
+          records_(records),
+          table_(table),
+          custom_(custom)
+    {
+    }
 
     // The parameter dialog's working microstep code; the speed lists follow
     // it. -1 (nothing chosen yet) counts as 20 microsteps. The parameter
@@ -40,7 +55,13 @@ private:
     void applyCustom(AddressRecord& rec);
     bool applyListed(int row, AddressRecord& rec);
 
-    StageCtrl& c_;
+    Screen& screen_;
+    View& view_;
+    Panel& panel_;
+    Profile& profile_;
+    AddressRecords& records_;
+    StageTypeTable& table_;
+    CustomStage& custom_;
 };
 
 }  // namespace kvt
