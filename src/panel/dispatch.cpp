@@ -1,7 +1,19 @@
 #include "panel/dispatch.h"
 
-#include "panel/enabling.h"
-#include "panel/stage_ctrl.h"
+#include "base/pacer.h"
+#include "base/texts.h"
+#include "link/activity_log.h"
+#include "link/link_state.h"
+#include "panel/bus_scan.h"
+#include "panel/engine.h"
+#include "panel/guarded.h"
+#include "panel/line_owner.h"
+#include "panel/manual_motion.h"
+#include "panel/panel.h"
+#include "panel/parameter_read.h"
+#include "panel/parameter_write.h"
+#include "program/motion_program.h"
+#include "stage/pulse_output.h"
 
 namespace kvt {
 
@@ -22,20 +34,20 @@ void Dispatch::receive(const std::uint8_t* data, std::size_t n)
     {
         // The frames these replies lead to go out before the window is
         // brought up to date (once, at the end of the event).
-        Panel::RefreshHold hold(c_.panel);
+        Panel::RefreshHold hold(panel_);
         drain();
     }
     if (next_ == pending_.size()) {
         pending_.clear();
         next_ = 0;
     }
-    if (c_.paused()) {
+    if (pacer_.paused()) {
         // The rest of this event, and its refresh, come after the pause.
-        c_.onReceive(nullptr, 0);
+        hold(nullptr, 0);
         return;
     }
-    c_.panel.refreshPanel();
-    c_.log.scroll();
+    panel_.refreshPanel();
+    log_.scroll();
 }
 
 void Dispatch::commEvent() { receive(nullptr, 0); }
@@ -44,7 +56,7 @@ void Dispatch::hold(const std::uint8_t* data, std::size_t n)
 {
     std::vector<Reply> done;
     const auto feed = [&](std::uint8_t b) {
-        if (!assembler_.feed(b, c_.engine.mode(), c_.link.currentAddress)) return;
+        if (!assembler_.feed(b, engine_.mode(), link_.currentAddress)) return;
         if (held_ >= kMaxHeldReplies) {
             ++dropped_;
             return;
@@ -58,44 +70,44 @@ void Dispatch::hold(const std::uint8_t* data, std::size_t n)
     next_ = 0;
     for (std::size_t i = 0; i < n; ++i) feed(data[i]);
     if (done.empty()) return;
-    c_.defer([this, done = std::move(done)]() mutable { handleHeld(std::move(done), 0); }, false);
+    pacer_.defer([this, done = std::move(done)]() mutable { handleHeld(std::move(done), 0); }, false);
 }
 
 void Dispatch::handleHeld(std::vector<Reply> replies, std::size_t from)
 {
     {
-        Panel::RefreshHold hold(c_.panel);
+        Panel::RefreshHold hold(panel_);
         for (std::size_t i = from; i < replies.size(); ++i) {
-            if (c_.paused()) {
+            if (pacer_.paused()) {
                 // A reply started another pause: the rest wait ahead of anything later.
-                c_.defer([this, replies = std::move(replies), i]() mutable {
+                pacer_.defer([this, replies = std::move(replies), i]() mutable {
                     handleHeld(std::move(replies), i);
                 }, true);
                 return;
             }
             --held_;
             const Reply r = replies[i];
-            c_.guarded([&] { handle(r); });
+            guarded(owner_, screen_, [&] { handle(r); });
         }
     }
     if (held_ == 0 && dropped_ > 0) {
-        c_.log.appendLine(fill(kRepliesDropped, std::to_string(dropped_)) + "\r\n");
+        log_.appendLine(fill(kRepliesDropped, std::to_string(dropped_)) + "\r\n");
         dropped_ = 0;
     }
-    c_.panel.refreshPanel();
-    c_.log.scroll();
+    panel_.refreshPanel();
+    log_.scroll();
 }
 
 void Dispatch::drain()
 {
-    while (next_ < pending_.size() && !c_.paused()) {
+    while (next_ < pending_.size() && !pacer_.paused()) {
         const std::uint8_t b = pending_[next_++];
-        if (!assembler_.feed(b, c_.engine.mode(), c_.link.currentAddress)) continue;
+        if (!assembler_.feed(b, engine_.mode(), link_.currentAddress)) continue;
         // A copy: a box opened below lets further replies complete meanwhile.
         const Reply r = assembler_.reply();
         // A port failure ends this reply's handling only; the bytes behind it
         // are still assembled.
-        c_.guarded([&] { handle(r); });
+        guarded(owner_, screen_, [&] { handle(r); });
     }
 }
 
@@ -103,32 +115,32 @@ void Dispatch::route(Route where, const Reply& r)
 {
     // A box opened by an earlier step may have let another reply through:
     // the feature called next sees the reply it is called for.
-    c_.link.lastReplyLine = r.line;
-    c_.link.replyAddress = r.replyAddress;
-    c_.link.replyFrom = r.address();
-    if (r.letterTaken) c_.link.replyLetter = r.letter();
+    link_.lastReplyLine = r.line;
+    link_.replyAddress = r.replyAddress;
+    link_.replyFrom = r.address();
+    if (r.letterTaken) link_.replyLetter = r.letter();
     if (routeObserver) routeObserver(where, r);
 }
 
 void Dispatch::handle(const Reply& r)
 {
-    c_.link.lastReplyLine = r.line;
-    c_.link.replyAddress = r.replyAddress;
-    c_.link.replyFrom = r.address();
-    if (r.letterTaken) c_.link.replyLetter = r.letter();
-    c_.log.appendReply(r.line);
+    link_.lastReplyLine = r.line;
+    link_.replyAddress = r.replyAddress;
+    link_.replyFrom = r.address();
+    if (r.letterTaken) link_.replyLetter = r.letter();
+    log_.appendReply(r.line);
 
-    if (c_.link.activeOperation == Operation::Scanning) {
+    if (link_.activeOperation == Operation::Scanning) {
         route(Route::ScanCredit, r);
-        c_.scan.onReply(r.address());
+        scan_.onReply(r.address());
     }
     if (!r.letterTaken) {
         // A restart is news whoever sends it: that controller no longer holds
         // what it was sent, even while the line waits for another one, and a
         // run that may send to it again ends.
         if (isRestartNotice(r)) {
-            if (c_.owner.involves(r.address())) return restartNotice(r);
-            c_.engine.forgetSent(r.address());
+            if (owner_.involves(r.address())) return restartNotice(r);
+            engine_.forgetSent(r.address());
         }
         return;
     }
@@ -136,40 +148,40 @@ void Dispatch::handle(const Reply& r)
     const std::uint8_t letter = r.letter();
     if (letter == LetterPulseHigh || letter == LetterPulseLow || letter == LetterPulseCount) {
         route(Route::PulseReply, r);
-        c_.pulse.onReply(letter, r.address());
+        pulse_.onReply(letter, r.address());
     }
-    if (letter == LetterRead && c_.link.activeOperation == Operation::ReadingParameters) {
+    if (letter == LetterRead && link_.activeOperation == Operation::ReadingParameters) {
         route(Route::IdentStep, r);
-        c_.paramRead.onReply(r);
+        read_.onReply(r);
     }
-    if (letter == LetterWrite && c_.link.activeOperation == Operation::WritingParameters) {
+    if (letter == LetterWrite && link_.activeOperation == Operation::WritingParameters) {
         route(Route::WriteReply, r);
-        c_.paramWrite.onReply();
+        write_.onReply();
     }
     assembler_.dropText();
 
     switch (letter) {
     case LetterDirection:
         route(Route::DirectionAck, r);
-        c_.engine.onDirectionAck(r);
+        engine_.onDirectionAck(r);
         break;
     case LetterSpeed:
         route(Route::SpeedAck, r);
-        c_.engine.onSpeedAck(r);
+        engine_.onSpeedAck(r);
         break;
     case LetterPulses:
         route(Route::PulsesAck, r);
-        c_.engine.onPulsesAck(r);
+        engine_.onPulsesAck(r);
         break;
     case LetterGo:
-        if (c_.engine.mode() != RunMode::Sequential) {
+        if (engine_.mode() != RunMode::Sequential) {
             route(Route::StartAck, r);
-            c_.engine.onStartAck(r);
+            engine_.onStartAck(r);
         }
         break;
     case LetterAperture:
         route(Route::ApertureReply, r);
-        c_.manual.onApertureReply(r.line);
+        manual_.onApertureReply(r.line);
         break;
     case 'k':
     case 'm':
@@ -188,17 +200,17 @@ void Dispatch::endOfMove(const Reply& r)
     }
     if (r.letter() == 'm') {
         route(Route::ApertureQuery, r);
-        c_.manual.aperturePosition();
+        manual_.aperturePosition();
     }
-    if (c_.engine.running() || !c_.program.empty()) route(Route::EndOfMove, r);
+    if (engine_.running() || !program_.empty()) route(Route::EndOfMove, r);
     // A move whose run gave up on it still moves the position when it ends.
-    c_.engine.onEndOfMove(r);
+    engine_.onEndOfMove(r);
 }
 
 void Dispatch::restartNotice(const Reply& r)
 {
     route(Route::Restart, r);
-    c_.owner.end(EndCause::Restart, r.address());
+    owner_.end(EndCause::Restart, r.address());
 }
 
 }  // namespace kvt

@@ -12,11 +12,33 @@
 
 namespace kvt {
 
-class StageCtrl;
+class ActivityLog;
+class BusScan;
+class Engine;
+class LineOwner;
+class ManualMotion;
+class MotionProgram;
+class Pacer;
+class Panel;
+class ParameterRead;
+class ParameterWrite;
+class PulseOutput;
+class Screen;
+struct LinkState;
 
 class Dispatch {
 public:
-    explicit Dispatch(StageCtrl& c) : c_(c) {}
+    // clang-format off
+    Dispatch(LinkState& link, Pacer& pacer, Screen& screen, Panel& panel, ActivityLog& log,
+             LineOwner& owner, Engine& engine, BusScan& scan, PulseOutput& pulse,
+             ParameterRead& read, ParameterWrite& write, ManualMotion& manual,
+             const MotionProgram& program)
+        : link_(link), pacer_(pacer), screen_(screen), panel_(panel), log_(log), owner_(owner),
+          engine_(engine), scan_(scan), pulse_(pulse), read_(read), write_(write),
+          manual_(manual), program_(program)
+    {
+    }
+    // clang-format on
 
     // The bytes of one receive event, in arrival order.
     void receive(const std::uint8_t* data, std::size_t n);
@@ -56,7 +78,19 @@ private:
     void restartNotice(const Reply& r);
     void route(Route where, const Reply& r);
 
-    StageCtrl& c_;
+    LinkState& link_;
+    Pacer& pacer_;
+    Screen& screen_;
+    Panel& panel_;
+    ActivityLog& log_;
+    LineOwner& owner_;
+    Engine& engine_;
+    BusScan& scan_;
+    PulseOutput& pulse_;
+    ParameterRead& read_;
+    ParameterWrite& write_;
+    ManualMotion& manual_;
+    const MotionProgram& program_;
     ReplyAssembler assembler_;
     // Received bytes not yet assembled. A box opened by a dispatch lets later
     // receive events in; they append here and assemble the older bytes first,

@@ -6,16 +6,42 @@
 #include <cstdint>
 #include <string>
 
-#include "panel/enabling.h"
+#include "base/buttons.h"
+#include "base/clock.h"
+#include "base/control_ids.h"
+#include "base/line.h"
+#include "base/pacer.h"
+#include "base/screen.h"
+#include "base/view.h"
+#include "link/activity_log.h"
+#include "link/link_state.h"
 #include "panel/engine_detail.h"
-#include "panel/stage_ctrl.h"
+#include "panel/panel.h"
+#include "panel/selections.h"
+#include "program/program_desk.h"
 
 namespace kvt {
 
 using namespace engine_detail;
 
-Engine::Engine(StageCtrl& c)
-    : c_(c), chosenMode_(c.progState.runMode), reply_(c.clock, ReplyTimerId)
+Engine::Engine(Line& line, LinkState& link, Clock& clock, Pacer& pacer, Screen& screen,
+               View& view, Buttons& buttons, Panel& panel, ActivityLog& log, ProgramDesk& desk,
+               AddressRecords& records)
+    : line_(line),
+      link_(link),
+      clock_(clock),
+      pacer_(pacer),
+      screen_(screen),
+      view_(view),
+      buttons_(buttons),
+      panel_(panel),
+      log_(log),
+      desk_(desk),
+      records_(records),
+      program_(desk.motionProgram()),
+      state_(desk.programState()),
+      chosenMode_(state_.runMode),
+      reply_(clock, ReplyTimerId)
 {
 }
 
@@ -26,7 +52,7 @@ bool Engine::checkProgram()
     const auto& steps = plan_->steps();
     for (std::size_t i = 0; i < steps.size(); ++i) {
         if (const Text* bad = stepFault(steps[i])) {
-            c_.message(fill(*bad, stepNumber(i)));
+            screen_.message(fill(*bad, stepNumber(i)));
             return false;
         }
     }
@@ -38,7 +64,7 @@ bool Engine::checkProgram()
         for (int m = 0; m < n; ++m) {
             const int a = steps[g + m].address;
             if (a < 1 || a > n || (seen & (1u << a))) {
-                c_.message(fill(kSyncGroupBroken, stepNumber(g + m), std::to_string(n)));
+                screen_.message(fill(kSyncGroupBroken, stepNumber(g + m), std::to_string(n)));
                 return false;
             }
             seen |= 1u << a;
@@ -49,13 +75,13 @@ bool Engine::checkProgram()
 
 bool Engine::takeCycles()
 {
-    Panel& p = c_.panel;
+    Panel& p = panel_;
     const auto cycles = static_cast<std::size_t>(std::max(1, p.cycles));
     const std::size_t count = plan_->count();
     // The step counters are 32-bit: a long loaded program times 10000 cycles
     // may not fit them.
     if (count > static_cast<std::size_t>(INT32_MAX) / cycles) {
-        c_.message(fill(kRunTooLong, std::to_string(count), std::to_string(cycles)));
+        screen_.message(fill(kRunTooLong, std::to_string(count), std::to_string(cycles)));
         return false;
     }
     cycles_ = cycles;
@@ -66,7 +92,7 @@ bool Engine::takeCycles()
     p.setText(CyclesEdit, "1");
     p.totalCount = static_cast<std::int32_t>(count * cycles);
     // The log shows the program once already; it is told the repeat.
-    c_.log.appendLine(fill(kCyclesNote, std::to_string(cycles)) + "\r\n");
+    log_.appendLine(fill(kCyclesNote, std::to_string(cycles)) + "\r\n");
     p.refreshPanel();
     return true;
 }
@@ -94,7 +120,7 @@ void Engine::run()
     if (running_) return;
     manual_ = false;
     jogging_ = false;
-    start(c_.program, c_.progState.runMode);
+    start(program_, state_.runMode);
 }
 
 void Engine::runManual(const MotionProgram& plan, bool jog)
@@ -115,13 +141,13 @@ void Engine::start(const MotionProgram& plan, RunMode mode)
     mode_ = mode;
     const std::size_t count = plan.count();
     if (mode != RunMode::Sequential && count % groupN() != 0) {
-        c_.message(wrongStepCountText(mode));
+        screen_.message(wrongStepCountText(mode));
         return;
     }
     clearAxes();
-    if (!c_.panel.readPanel()) return;
+    if (!panel_.readPanel()) return;
     if (plan.empty()) {
-        c_.message(text(TxtNoProgram));
+        screen_.message(text(TxtNoProgram));
         return;
     }
     if (!checkProgram()) return;
@@ -129,20 +155,20 @@ void Engine::start(const MotionProgram& plan, RunMode mode)
     if (!takeCycles()) return;
     if (manual_) {
         // The counters and the log show the manual move while it runs.
-        c_.panel.totalCount = static_cast<std::int32_t>(totalSteps());
-        c_.log.replace(programListing(plan, true), c_.panel.totalCount);
+        panel_.totalCount = static_cast<std::int32_t>(totalSteps());
+        log_.replace(programListing(plan, true), panel_.totalCount);
     }
-    progress_.start(plan.steps(), mode, cycles_, c_.clock.tickCount());
+    progress_.start(plan.steps(), mode, cycles_, clock_.tickCount());
     stopping_ = false;
     lateMove_.fill(false);
-    c_.apply(PanelEvent::RunStarted);
+    buttons_.apply(PanelEvent::RunStarted);
     // The button that had the focus may be Disconnect: Enter or Space must not
     // press it in the middle of a run.
-    c_.view.setFocus(LogEdit);
-    if (mode != RunMode::Sequential) c_.clock.startTimer(RunTimerId, 100);
-    c_.panel.doneCount = 0;
-    c_.progState.currentStep = 0;
-    c_.link.activeOperation = Operation::RunningProgram;
+    view_.setFocus(LogEdit);
+    if (mode != RunMode::Sequential) clock_.startTimer(RunTimerId, 100);
+    panel_.doneCount = 0;
+    state_.currentStep = 0;
+    link_.activeOperation = Operation::RunningProgram;
     running_ = true;
     syncWatch_ = false;  // a new run watches no earlier move
     sendADir();
@@ -157,8 +183,8 @@ void Engine::onEndOfMove(const Reply& reply)
         const std::uint8_t r = reply.address();
         if (validAddress(r) && lateMove_[r]) {
             lateMove_[r] = false;
-            positionOfAddress(c_, r) += lateTravel_[r];
-            c_.selections.positionCopy();
+            positionOfAddress(records_, r) += lateTravel_[r];
+            copyPosition(view_, panel_, records_);
         }
         return;
     }
@@ -166,25 +192,25 @@ void Engine::onEndOfMove(const Reply& reply)
     if (!awaited(kEndOfMove, reply.address())) return;
     const ProgramStep* s = stepToSend();
     if (!s) return;
-    positionOfAddress(c_, s->address) += s->signedTravel;
-    c_.selections.positionCopy();
-    if (stopping_) return finish(RunEnd::Stopped, {}, c_.progState.currentStep + 1);
+    positionOfAddress(records_, s->address) += s->signedTravel;
+    copyPosition(view_, panel_, records_);
+    if (stopping_) return finish(RunEnd::Stopped, {}, state_.currentStep + 1);
     const std::int32_t delay = std::max(0, s->delayMs);  // a file may hold a negative one
     if (delay == 0) return finishSequentialStep();
-    c_.pause(delay, [this] {
+    pacer_.pause(delay, [this] {
         if (running_) finishSequentialStep();
     });
 }
 
 void Engine::finishSequentialStep()
 {
-    ++c_.progState.currentStep;
-    progress_.stepsDone(c_.progState.currentStep, c_.clock.tickCount());
-    c_.panel.doneCount = static_cast<std::int32_t>(c_.progState.currentStep);
-    const bool more = c_.progState.currentStep < totalSteps();
+    ++state_.currentStep;
+    progress_.stepsDone(state_.currentStep, clock_.tickCount());
+    panel_.doneCount = static_cast<std::int32_t>(state_.currentStep);
+    const bool more = state_.currentStep < totalSteps();
     // The next frame goes before the counter is drawn: the line waits for nothing.
     if (more) sendADir();
-    c_.panel.setText(DoneEdit, std::to_string(c_.panel.doneCount));
+    panel_.setText(DoneEdit, std::to_string(panel_.doneCount));
     if (!more) finish(RunEnd::CompletedSequential);
 }
 
@@ -201,7 +227,7 @@ void Engine::stop()
     if (!running_) return;
     stopping_ = true;
     const bool sync = mode_ != RunMode::Sequential;
-    const std::size_t at = c_.progState.currentStep;
+    const std::size_t at = state_.currentStep;
     if (!sync) {
         // Only a start on the line is let finish; a delay (its step is done)
         // or a half-sent chain ends here.
@@ -228,46 +254,46 @@ void Engine::finish(RunEnd how, const std::string& why, std::size_t done)
     const bool sync = how == RunEnd::CompletedSynchronized;
     if (how == RunEnd::CompletedSequential || sync) {
         cycles_ = 1;
-        if (sync) c_.log.scroll();
-        c_.message(text(sync ? TxtSyncRunDone : TxtRunDone));
+        if (sync) log_.scroll();
+        screen_.message(text(sync ? TxtSyncRunDone : TxtRunDone));
         // Only a synchronized run started the watch, and it runs on behind
         // the box: each of its ticks copies the position.
-        if (sync) c_.clock.stopTimer(RunTimerId);
+        if (sync) clock_.stopTimer(RunTimerId);
         if (showProgramAgain()) {
             leaveRun(earlyEnd());
             return;
         }
-        c_.emptyProgram();
-        c_.panel.programName.clear();
+        desk_.emptyProgram();
+        panel_.programName.clear();
         leaveRun(PanelEvent::RunEnded);
-        c_.panel.doneCount = 0;
-        c_.log.replace("", 0);
+        panel_.doneCount = 0;
+        log_.replace("", 0);
         // After a pause this runs outside a receive event, which would refresh.
-        c_.panel.refreshPanel();
+        panel_.refreshPanel();
         return;
     }
-    c_.clock.stopTimer(RunTimerId);
+    clock_.stopTimer(RunTimerId);
     switch (how) {
         case RunEnd::Aborted:
             // The box comes before the run's state is reset: while it is open
             // the line still counts as busy.
-            c_.message(why);
+            screen_.message(why);
             leaveEarly();
             break;
         case RunEnd::Stopped: {
             stopping_ = false;
             // The counters follow the program; the message says how far the run came.
-            if (!leaveEarly()) c_.panel.doneCount = static_cast<std::int32_t>(done);
+            if (!leaveEarly()) panel_.doneCount = static_cast<std::int32_t>(done);
             const std::string said = fill(kRunStopped, std::to_string(done), std::to_string(total));
-            c_.log.appendLine(said + "\r\n");
-            c_.panel.refreshPanel();
-            c_.message(said);
+            log_.appendLine(said + "\r\n");
+            panel_.refreshPanel();
+            screen_.message(said);
             break;
         }
         case RunEnd::Abandoned:
             // The caller sets the buttons and refreshes.
             clearAxes();
-            c_.progState.currentStep = 0;
+            state_.currentStep = 0;
             cycles_ = 1;
             manual_ = false;
             showProgram();
@@ -301,17 +327,17 @@ bool Engine::leaveEarly()
 
 void Engine::leaveRun(PanelEvent buttons)
 {
-    c_.progState.currentStep = 0;
-    c_.link.activeOperation = Operation::Idle;
-    c_.apply(buttons);
+    state_.currentStep = 0;
+    link_.activeOperation = Operation::Idle;
+    buttons_.apply(buttons);
 }
 
 void Engine::forgetCycles()
 {
     if (cycles_ == 1) return;
     cycles_ = 1;
-    Panel& p = c_.panel;
-    p.totalCount = static_cast<std::int32_t>(c_.program.count());
+    Panel& p = panel_;
+    p.totalCount = static_cast<std::int32_t>(program_.count());
     p.doneCount = 0;
     p.refreshPanel();
 }
@@ -326,17 +352,17 @@ bool Engine::showProgramAgain()
 
 void Engine::showProgram()
 {
-    Panel& p = c_.panel;
-    p.totalCount = static_cast<std::int32_t>(c_.program.count());
+    Panel& p = panel_;
+    p.totalCount = static_cast<std::int32_t>(program_.count());
     p.doneCount = 0;
-    c_.log.replace(c_.program.empty() ? std::string() : programListing(c_.program, true),
+    log_.replace(program_.empty() ? std::string() : programListing(program_, true),
                    p.totalCount);
     p.refreshPanel();
 }
 
 PanelEvent Engine::earlyEnd() const
 {
-    return c_.program.empty() ? PanelEvent::RunEnded : PanelEvent::RunAborted;
+    return program_.empty() ? PanelEvent::RunEnded : PanelEvent::RunAborted;
 }
 
 void Engine::rememberUnfinished(std::uint8_t address, double travel)
@@ -349,8 +375,8 @@ void Engine::rememberUnfinished(std::uint8_t address, double travel)
 void Engine::rememberAwaitedMove(std::uint8_t except)
 {
     if (reply_.letter() == kEndOfMove && reply_.from() != except &&
-        c_.progState.currentStep < totalSteps())
-        rememberUnfinished(reply_.from(), runStep(c_.progState.currentStep).signedTravel);
+        state_.currentStep < totalSteps())
+        rememberUnfinished(reply_.from(), runStep(state_.currentStep).signedTravel);
 }
 
 // ---- Ends from outside.

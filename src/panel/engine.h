@@ -16,8 +16,19 @@
 
 namespace kvt {
 
+class ActivityLog;
+class AddressRecords;
+class Buttons;
+class Clock;
+class Line;
 class MotionProgram;
-class StageCtrl;
+class Pacer;
+class Panel;
+class ProgramDesk;
+class Screen;
+class View;
+struct LinkState;
+struct ProgramState;
 struct ProgramStep;
 
 // What a controller last acknowledged, so that values it already holds are
@@ -31,7 +42,9 @@ struct SentSetting {
 
 class Engine {
 public:
-    explicit Engine(StageCtrl& c);
+    Engine(Line& line, LinkState& link, Clock& clock, Pacer& pacer, Screen& screen, View& view,
+           Buttons& buttons, Panel& panel, ActivityLog& log, ProgramDesk& desk,
+           AddressRecords& records);
 
     // Button 1010: the operator's program, in the chosen mode.
     void run();
@@ -162,7 +175,19 @@ private:
     void clearAxes();
     int groupN() const;
 
-    StageCtrl& c_;
+    Line& line_;
+    LinkState& link_;
+    Clock& clock_;
+    Pacer& pacer_;
+    Screen& screen_;
+    View& view_;
+    Buttons& buttons_;
+    Panel& panel_;
+    ActivityLog& log_;
+    ProgramDesk& desk_;
+    AddressRecords& records_;
+    MotionProgram& program_;  // the operator's
+    ProgramState& state_;
     bool running_ = false;
     bool stopping_ = false;
     bool jogging_ = false;

@@ -5,8 +5,19 @@
 
 #include <cstdint>
 
+#include "base/buttons.h"
+#include "base/clock.h"
+#include "base/control_ids.h"
+#include "base/line.h"
+#include "base/pacer.h"
+#include "base/screen.h"
+#include "base/view.h"
+#include "link/activity_log.h"
+#include "link/link_state.h"
 #include "panel/engine_detail.h"
-#include "panel/stage_ctrl.h"
+#include "panel/panel.h"
+#include "panel/selections.h"
+#include "program/program_desk.h"
 
 namespace kvt {
 
@@ -14,7 +25,7 @@ using namespace engine_detail;
 
 const ProgramStep* Engine::stepToSend()
 {
-    const std::size_t i = c_.progState.currentStep;
+    const std::size_t i = state_.currentStep;
     if (i >= totalSteps()) return nullptr;
     const ProgramStep& s = runStep(i);
     // Only a program changed during the run gets here; the run start checks the rest.
@@ -32,13 +43,13 @@ bool Engine::awaited(std::uint8_t letter, std::uint8_t from)
 
 void Engine::sendTraced(const Payload& p, const char* note)
 {
-    c_.send(p);
+    line_.send(p);
     reply_.expect(p[2], p[1]);
     if (note) {
-        c_.log.traceText(note);
+        log_.traceText(note);
     } else {
         const Frame f = buildFrame(p);
-        c_.log.traceFrame(f.data(), f.size());
+        log_.traceFrame(f.data(), f.size());
     }
 }
 
@@ -46,9 +57,9 @@ void Engine::sendADir()
 {
     const ProgramStep* s = stepToSend();
     if (!s) return;
-    const bool later = c_.progState.currentStep > 0;
+    const bool later = state_.currentStep > 0;
     const SentSetting& held = sent_[s->address];
-    c_.link.currentAddress = s->address;
+    link_.currentAddress = s->address;
     if (later && held.valid && held.direction == s->direction) return sendASpeed();
     sendTraced(setDirection(s->address, s->direction), later ? kTraceSendADir : nullptr);
 }
@@ -57,10 +68,10 @@ void Engine::sendASpeed()
 {
     const ProgramStep* s = stepToSend();
     if (!s) return;
-    const bool later = c_.progState.currentStep > 0;
+    const bool later = state_.currentStep > 0;
     const SentSetting& held = sent_[s->address];
     if (later) {
-        c_.link.currentAddress = s->address;
+        link_.currentAddress = s->address;
         if (held.valid && held.speedIndex == s->speedIndex) return sendAPulse();
     }
     sendTraced(setSpeed(s->address, s->speedIndex), later ? kTraceSendASpeed : nullptr);
@@ -71,8 +82,8 @@ void Engine::sendAPulse()
     const ProgramStep* s = stepToSend();
     if (!s) return;
     const SentSetting& held = sent_[s->address];
-    if (c_.progState.currentStep > 0) {
-        c_.link.currentAddress = s->address;
+    if (state_.currentStep > 0) {
+        link_.currentAddress = s->address;
         if (held.valid && held.pulseBytes == s->pulseBytes) return afterPulses();
     }
     sendTraced(setPulses(s->address, s->pulseBytes), nullptr);
@@ -96,10 +107,10 @@ void Engine::sendGo()
     }
     const Payload p = go(a);
     const Frame f = buildFrame(p);
-    c_.log.traceFrame(f.data(), f.size());
-    c_.send(p);
+    log_.traceFrame(f.data(), f.size());
+    line_.send(p);
     if (a == 0) return reply_.stop();  // the group's watch takes over
-    const ProgramStep& s = runStep(c_.progState.currentStep);
+    const ProgramStep& s = runStep(state_.currentStep);
     reply_.expect(kEndOfMove, a, moveTimeUs(s.pulseValue(), s.speedIndex));
 }
 
@@ -131,7 +142,7 @@ void Engine::onPulsesAck(const Reply& r)
 
 void Engine::onSettingAck(std::uint8_t letter, std::uint8_t from)
 {
-    const std::uint8_t a = c_.link.currentAddress;
+    const std::uint8_t a = link_.currentAddress;
     if (!awaited(letter, from) || !validAddress(a)) return;
     const ProgramStep* s = stepToSend();
     if (!s) return;

@@ -6,7 +6,8 @@
 
 #include "base/texts.h"
 #include "base/timing.h"
-#include "panel/stage_ctrl.h"
+#include "program/motion_program.h"
+#include "stage/address_records.h"
 #include "program/motion_program.h"
 
 namespace kvt::engine_detail {
@@ -30,9 +31,9 @@ inline const Text* stepFault(const ProgramStep& s)
     return nullptr;
 }
 
-inline double& positionOfAddress(StageCtrl& c, std::uint8_t a)
+inline double& positionOfAddress(AddressRecords& records, std::uint8_t a)
 {
-    AddressRecord& r = c.records.ofAddress(a);
+    AddressRecord& r = records.ofAddress(a);
     r.learned = true;  // it moved: the positions table lists it from now on
     return r.position;
 }

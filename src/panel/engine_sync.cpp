@@ -8,8 +8,19 @@
 #include <limits>
 #include <string>
 
+#include "base/buttons.h"
+#include "base/clock.h"
+#include "base/control_ids.h"
+#include "base/line.h"
+#include "base/pacer.h"
+#include "base/screen.h"
+#include "base/view.h"
+#include "link/activity_log.h"
+#include "link/link_state.h"
 #include "panel/engine_detail.h"
-#include "panel/stage_ctrl.h"
+#include "panel/panel.h"
+#include "panel/selections.h"
+#include "program/program_desk.h"
 
 namespace kvt {
 
@@ -34,7 +45,7 @@ int Engine::groupN() const
 void Engine::clearAxes()
 {
     group_.clear();
-    c_.progState.syncGroupWritten.fill(0);
+    state_.syncGroupWritten.fill(0);
 }
 
 void Engine::onStartAck(const Reply& r)
@@ -43,7 +54,7 @@ void Engine::onStartAck(const Reply& r)
     const ProgramStep* s = stepToSend();
     if (!s) return;
     const int n = groupN();
-    const int a = c_.link.currentAddress;
+    const int a = link_.currentAddress;
     if (a < 1 || a > n) return stopBrokenGroup();
 
     GroupMember& m = group_[a];
@@ -53,13 +64,13 @@ void Engine::onStartAck(const Reply& r)
 
     if (group_.armedCount(n) != n) {
         // The next member must belong to the same group.
-        const std::size_t next = c_.progState.currentStep + 1;
+        const std::size_t next = state_.currentStep + 1;
         if (next % static_cast<std::size_t>(n) == 0 || next >= totalSteps())
             return stopBrokenGroup();
-        c_.progState.currentStep = next;
+        state_.currentStep = next;
         return sendADir();
     }
-    c_.pause(10, [this] {
+    pacer_.pause(10, [this] {
         if (running_) launchGroup();
     });
 }
@@ -73,7 +84,7 @@ void Engine::launchGroup()
     // A move of days still gets a time-out that fits the tick count's range.
     syncTimeoutMs_ = static_cast<std::uint32_t>(
         std::min<std::int64_t>(ms, std::numeric_limits<std::uint32_t>::max()));
-    syncGoTick_ = c_.clock.tickCount();
+    syncGoTick_ = clock_.tickCount();
     syncWatch_ = true;
     sendGo();
 }
@@ -85,7 +96,7 @@ void Engine::onMemberEnd(std::uint8_t from)
     if (r < 1 || r > groupN() || !group_[r].moving) return;
     group_[r].moving = false;
     group_[r].done = true;
-    positionOfAddress(c_, static_cast<std::uint8_t>(r)) += group_[r].travel;
+    positionOfAddress(records_, static_cast<std::uint8_t>(r)) += group_[r].travel;
     // The group is over with its last member's reply; waiting for the
     // watch's next tick would only add up to 100 ms to every group.
     if (syncWatch_) endGroupIfDone();
@@ -103,7 +114,7 @@ void Engine::rememberMovingMembers(std::uint8_t except)
 void Engine::onRunTimer()
 {
     if (!syncWatch_) return;
-    const std::uint32_t elapsed = c_.clock.tickCount() - syncGoTick_;
+    const std::uint32_t elapsed = clock_.tickCount() - syncGoTick_;
     if (elapsed >= syncTimeoutMs_) return timeOut();
     endGroupIfDone();
 }
@@ -114,21 +125,21 @@ void Engine::endGroupIfDone()
     if (!group_.allDone(n)) return;
     for (int k = 1; k <= n; ++k) group_[k].done = false;
     syncWatch_ = false;
-    ++c_.progState.currentStep;
-    progress_.stepsDone(c_.progState.currentStep, c_.clock.tickCount());
-    c_.panel.doneCount = static_cast<std::int32_t>(c_.progState.currentStep);
-    if (c_.progState.currentStep < totalSteps() && !stopping_ && mode_ != RunMode::Sync2) {
+    ++state_.currentStep;
+    progress_.stepsDone(state_.currentStep, clock_.tickCount());
+    panel_.doneCount = static_cast<std::int32_t>(state_.currentStep);
+    if (state_.currentStep < totalSteps() && !stopping_ && mode_ != RunMode::Sync2) {
         // The next group's first frame goes before the counter is drawn.
         sendADir();
-        c_.panel.setText(DoneEdit, std::to_string(c_.panel.doneCount));
+        panel_.setText(DoneEdit, std::to_string(panel_.doneCount));
         return;
     }
-    c_.panel.setText(DoneEdit, std::to_string(c_.panel.doneCount));
+    panel_.setText(DoneEdit, std::to_string(panel_.doneCount));
     // Stopped during its last group, a run ends stopped as a sequential one
     // does: the program stays.
-    if (stopping_) return finish(RunEnd::Stopped, {}, c_.progState.currentStep);
-    if (c_.progState.currentStep >= totalSteps()) return finish(RunEnd::CompletedSynchronized);
-    c_.pause(10, [this] {
+    if (stopping_) return finish(RunEnd::Stopped, {}, state_.currentStep);
+    if (state_.currentStep >= totalSteps()) return finish(RunEnd::CompletedSynchronized);
+    pacer_.pause(10, [this] {
         if (running_) sendADir();
     });
 }
@@ -151,7 +162,7 @@ void Engine::timeOut()
 void Engine::stopBrokenGroup()
 {
     finish(RunEnd::Aborted,
-           fill(kSyncGroupBroken, stepNumber(c_.progState.currentStep), std::to_string(groupN())));
+           fill(kSyncGroupBroken, stepNumber(state_.currentStep), std::to_string(groupN())));
 }
 
 }  // namespace kvt

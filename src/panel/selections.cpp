@@ -116,11 +116,16 @@ void Selections::directionSelected()
     p.refreshPanel();
 }
 
+void copyPosition(View& view, Panel& panel, const AddressRecords& records)
+{
+    const int index = view.selection(AddressList);
+    if (!validAddressIndex(index)) return;
+    panel.positionField = records[static_cast<std::size_t>(index)].position;
+}
+
 void Selections::positionCopy()
 {
-    const int index = view_.selection(AddressList);
-    if (!validAddressIndex(index)) return;
-    panel_.positionField = records_[static_cast<std::size_t>(index)].position;
+    copyPosition(view_, panel_, records_);
 }
 
 }  // namespace kvt

@@ -53,6 +53,9 @@ private:
     const SettingsDialogs& dialogs_;
 };
 
+// The selected address's position into the display field.
+void copyPosition(View& view, Panel& panel, const AddressRecords& records);
+
 // The address selected in the list has controller settings that were read.
 bool addressKnown(View& view, const AddressRecords& records);
 

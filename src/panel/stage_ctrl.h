@@ -27,6 +27,7 @@
 #include "panel/dispatch.h"
 #include "panel/editing.h"
 #include "panel/engine.h"
+#include "panel/guarded.h"
 #include "panel/leaving.h"
 #include "panel/line_owner.h"
 #include "panel/manual_motion.h"
@@ -115,7 +116,7 @@ public:
     AddStep addStep{panel, stagePanel, view, *this, log, *this, *this};
     ProgramEditing editing{panel, view, *this, engine, log, *this, *this};
     ProgramFiles files{panel, view, *this, engine, log, *this, *this, fileProgress};
-    Engine engine{*this};
+    Engine engine{*this, link, clock, *this, *this, view, *this, panel, log, *this, records};
     BusScan scan{*this, clock, view, *this, *this, link, records};
     // clang-format off
     ManualMotion manual{*this, *this, view, panel, owner, engine, addStep, stagePanel, records,
@@ -135,24 +136,16 @@ public:
     PulseSetDialog pulseDialog;  // dialog 145, keeps its values between openings
     SettingsDialogs dialogs{paramDialog, pulseDialog};
     StagePanel stagePanel{*this, view, panel, profile, records, stageTable, customStage};
-    Dispatch dispatch{*this};  // received bytes -> replies -> features
+        // clang-format off
+    Dispatch dispatch{link, *this, *this, panel, log, owner, engine, scan, pulse, paramRead,
+                      paramWrite, manual, program};
+    // clang-format on  // received bytes -> replies -> features
 
-    // Runs one event: a port error ends it and is shown with the port's text;
-    // running out of memory ends it too. Either way the exchange it was part
-    // of ends with it.
+    // Runs one event (see panel/guarded.h).
     template <class F>
     void guarded(F&& f)
     {
-        try {
-            f();
-        } catch (const SerialError& e) {
-            // Nothing stays half started behind the error box.
-            owner.end(EndCause::SendFailed);
-            message(e.what());
-        } catch (const std::bad_alloc&) {
-            owner.end(EndCause::OutOfMemory);
-            message(kOutOfMemory);
-        }
+        kvt::guarded(owner, *this, std::forward<F>(f));
     }
 
 private:
