@@ -57,7 +57,7 @@ private:
 };
 
 ProgramTableModel::ProgramTableModel(StageCtrl& core, QObject* parent)
-    : QAbstractTableModel(parent), c_(core), table_(core)
+    : QAbstractTableModel(parent), c_(core), table_(tableEditing(core))
 {
     stack_.setUndoLimit(200);
     revision_ = c_.program.revision();

@@ -62,7 +62,7 @@ void StageCtrl::handleCommand(int ctl)
         connection.onConnectButton();
         break;
     case WidthLabel:
-        toggleWindowWidth(*this);
+        toggleWindowWidth(view, panel);
         break;
     case StageTypeList:
         stagePanel.applyStageType();

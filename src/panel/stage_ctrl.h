@@ -37,6 +37,7 @@
 #include "panel/program_files.h"
 #include "panel/selections.h"
 #include "panel/stage_panel.h"
+#include "panel/table_editing.h"
 #include "program/motion_program.h"
 #include "program/program_desk.h"
 #include "stage/address_records.h"
@@ -156,6 +157,12 @@ private:
     bool paused_ = false;
     std::deque<std::function<void()>> deferred_;
 };
+
+// The program table's edits, for the shell's table over this core.
+inline TableEditing tableEditing(StageCtrl& c)
+{
+    return TableEditing(c.panel, c.stagePanel, c.view, c, c.engine, c.records, c.log, c, c);
+}
 
 // What closing now would cut short or throw away.
 inline std::vector<std::string> workAtRisk(const StageCtrl& c)

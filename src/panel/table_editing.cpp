@@ -2,17 +2,22 @@
 
 #include <algorithm>
 
+#include "base/buttons.h"
+#include "base/control_ids.h"
+#include "base/screen.h"
+#include "base/texts.h"
+#include "base/view.h"
+#include "link/activity_log.h"
 #include "panel/add_step.h"
 #include "panel/editing.h"
-#include "panel/stage_ctrl.h"
+#include "panel/engine.h"
+#include "panel/panel.h"
+#include "panel/stage_panel.h"
+#include "program/program_desk.h"
+#include "stage/address_records.h"
+#include "stage/stage_types.h"
 
 namespace kvt {
-
-TableEditing::TableEditing(StageCtrl& core)
-    : TableEditing(core.panel, core.stagePanel, core.view, core, core.engine, core.records,
-                   core.log, core, core)
-{
-}
 
 bool TableEditing::editable() const
 {

@@ -19,7 +19,6 @@ class Engine;
 class Panel;
 class ProgramDesk;
 class Screen;
-class StageCtrl;
 class StagePanel;
 class View;
 
@@ -39,9 +38,6 @@ public:
           buttons_(buttons)
     {
     }
-    // The shell's table and its tests have the whole core at hand; it is only
-    // taken apart here, never kept.
-    explicit TableEditing(StageCtrl& core);
 
     // None: refused (its message was shown) or nothing to change.
     std::optional<ProgramEdit> editField(std::size_t row, StepField field, const std::string& text);

@@ -1,18 +1,20 @@
 #include "panel/window_width.h"
 
-#include "panel/stage_ctrl.h"
+#include "base/control_ids.h"
+#include "base/view.h"
+#include "panel/panel.h"
 
 namespace kvt {
 
-void toggleWindowWidth(StageCtrl& c)
+void toggleWindowWidth(View& view, Panel& panel)
 {
     // The label itself says which size is showing; only the size changes.
-    if (c.view.text(WidthLabel) == kExpandedLabel) {
-        c.panel.setText(WidthLabel, kCollapsedLabel);
-        c.view.resize(kCollapsedRect.width, kCollapsedRect.height);
+    if (view.text(WidthLabel) == kExpandedLabel) {
+        panel.setText(WidthLabel, kCollapsedLabel);
+        view.resize(kCollapsedRect.width, kCollapsedRect.height);
     } else {
-        c.panel.setText(WidthLabel, kExpandedLabel);
-        c.view.resize(kExpandedRect.width, kExpandedRect.height);
+        panel.setText(WidthLabel, kExpandedLabel);
+        view.resize(kExpandedRect.width, kExpandedRect.height);
     }
 }
 

@@ -3,7 +3,8 @@
 // between them: the narrow one cuts the activity log off.
 namespace kvt {
 
-class StageCtrl;
+class Panel;
+class View;
 
 struct WindowSize {
     int width;
@@ -18,6 +19,6 @@ inline constexpr const char* kCollapsedLabel = ">>";
 inline constexpr const char* kExpandedLabel = "<<";
 
 // Click on label 1052.
-void toggleWindowWidth(StageCtrl& c);
+void toggleWindowWidth(View& view, Panel& panel);
 
 }  // namespace kvt

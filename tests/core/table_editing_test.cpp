@@ -243,7 +243,7 @@ TEST(StepEdits, EveryEditTakenBackGivesTheExactStepsAndFileBytes)
 // follow every applied edit; nothing changes while a program runs.
 struct TableFixture : ::testing::Test {
     Rig rig;
-    TableEditing table{rig.ctrl};
+    TableEditing table = tableEditing(rig.ctrl);
     void SetUp() override
     {
         rig.connect();
