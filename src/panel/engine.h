@@ -117,7 +117,8 @@ private:
     bool takeCycles();
     void finishSequentialStep();
 
-    // How a run ends. Every end stops the reply deadline and the group watch;
+    // ---- How a run ends (engine_end.cpp)
+    // Every end stops the reply deadline and the group watch;
     // the rest is each end's own, and its order around the box matters: a box
     // lets replies and ticks through while it is open.
     enum class RunEnd {
