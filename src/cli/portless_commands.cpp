@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "program/program_file.h"
+#include "program/run_checks.h"
 #include "program/run_estimate.h"
 
 namespace kvt::cli {
@@ -25,14 +26,18 @@ int estimateProgram(const Options& o, Output& out, std::string& why)
         why = "--cycles takes 1..10000";
         return 2;
     }
-    const std::size_t n = static_cast<std::size_t>(groupSize(o.mode));
-    if (content.steps.size() % n != 0) {
-        why = std::to_string(content.steps.size()) + " steps do not make whole groups of " +
-              std::to_string(n);
+    // No estimate of a run that would not start.
+    if (auto refused = runRefusal(content.steps, o.mode, static_cast<std::size_t>(cycles))) {
+        why = std::move(*refused);
         return 1;
     }
     const RunEstimate e = estimateRun(content.steps, o.mode, static_cast<std::size_t>(cycles));
-    const std::int64_t ms = (e.totalUs + 500) / 1000;
+    if (e.beyondRange()) {
+        why = "the run would last longer than " +
+              std::to_string(RunEstimate::kLongestUs / 3600000000) + " hours; no estimate";
+        return 1;
+    }
+    const std::int64_t ms = e.totalUs / 1000 + (e.totalUs % 1000 >= 500 ? 1 : 0);
     char duration[64];
     std::snprintf(duration, sizeof duration, "%lld:%02lld:%02lld.%03lld",
                   static_cast<long long>(ms / 3600000), static_cast<long long>(ms / 60000 % 60),
@@ -46,9 +51,12 @@ int estimateProgram(const Options& o, Output& out, std::string& why)
     std::map<int, double> travel;
     std::string lines;
     for (const auto& [address, t] : e.netTravel) {
-        char line[64];
-        std::snprintf(line, sizeof line, "travel @%X: %+.6f", address & 0x0F, t);
-        lines += (lines.empty() ? "" : "\n") + std::string(line);
+        // As the JSON shows it: 15 digits, whatever the size.
+        char number[32];
+        std::snprintf(number, sizeof number, "%+.15g", t);
+        char name[8];
+        std::snprintf(name, sizeof name, "@%X", address & 0x0F);
+        lines += (lines.empty() ? "" : "\n") + std::string("travel ") + name + ": " + number;
         travel[address & 0x0F] = t;
     }
     out.value("travel", travel, lines);

@@ -8,6 +8,7 @@
 #include "base/texts.h"
 #include "plot/program_plot.h"
 #include "program/program_file.h"
+#include "program/run_checks.h"
 #include "stage/address_records.h"
 
 namespace kvt {
@@ -29,13 +30,11 @@ int plotFile(int argc, char** argv, const PlotFileRequest& r, std::ostream& err)
         err << "stagectl: " << fill(kProgramFileEmpty, r.file) << '\n';
         return 1;
     }
-    const std::size_t n = static_cast<std::size_t>(groupSize(r.mode));
-    if (content.steps.size() % n != 0) {
-        err << "stagectl: " << content.steps.size() << " steps do not make whole groups of " << n
-            << '\n';
+    const std::size_t cycles = static_cast<std::size_t>(r.cycles);
+    if (const auto refused = runRefusal(content.steps, r.mode, cycles)) {
+        err << "stagectl: " << *refused << '\n';
         return 1;
     }
-    const std::size_t cycles = static_cast<std::size_t>(r.cycles);
     if (content.steps.size() * cycles > kMaxPathSteps) {
         err << "stagectl: " << content.steps.size() << " steps x " << cycles
             << " cycles are more than the " << kMaxPathSteps << " steps a plot draws\n";

@@ -13,6 +13,21 @@ namespace {
 
 constexpr std::int64_t kSyncPauseUs = 10000;  // before a group's start (and Sync2's next group)
 
+// Sums of times that are never below zero, held at the longest time.
+std::int64_t plus(std::int64_t a, std::int64_t b)
+{
+    return a > RunEstimate::kLongestUs - b ? RunEstimate::kLongestUs : a + b;
+}
+
+// `at` of the second cycle, moved on by `cycles` more cycles of `cycleUs` each.
+std::int64_t later(std::int64_t at, std::size_t cycles, std::int64_t cycleUs)
+{
+    if (cycles == 0 || cycleUs == 0) return at;
+    const auto most = static_cast<std::size_t>((RunEstimate::kLongestUs - at) / cycleUs);
+    if (cycles > most) return RunEstimate::kLongestUs;
+    return at + static_cast<std::int64_t>(cycles) * cycleUs;
+}
+
 struct Held {
     bool valid = false;
     std::uint8_t direction = 0;
@@ -43,8 +58,7 @@ std::int64_t RunEstimate::stepEndUs(std::size_t i) const
     // What the controllers hold at the start of a cycle is the same from the
     // second cycle on, so every later cycle repeats the second.
     const std::int64_t cycleUs = firstTwo.back() - firstTwo[count_ - 1];
-    const std::size_t cycle = i / count_;
-    return firstTwo[count_ + i % count_] + static_cast<std::int64_t>(cycle - 1) * cycleUs;
+    return later(firstTwo[count_ + i % count_], i / count_ - 1, cycleUs);
 }
 
 std::int64_t RunEstimate::moveStartUs(std::size_t i) const
@@ -52,8 +66,7 @@ std::int64_t RunEstimate::moveStartUs(std::size_t i) const
     if (count_ == 0) return 0;
     if (i < moveStarts.size()) return moveStarts[i];
     const std::int64_t cycleUs = firstTwo.back() - firstTwo[count_ - 1];
-    const std::size_t cycle = i / count_;
-    return moveStarts[count_ + i % count_] + static_cast<std::int64_t>(cycle - 1) * cycleUs;
+    return later(moveStarts[count_ + i % count_], i / count_ - 1, cycleUs);
 }
 
 RunEstimate estimateRun(const std::vector<ProgramStep>& steps, RunMode mode, std::size_t cycles)
@@ -78,34 +91,34 @@ RunEstimate estimateRun(const std::vector<ProgramStep>& steps, RunMode mode, std
     if (n == 1) {
         for (std::size_t i = 0; i < modelled; ++i) {
             const ProgramStep& s = steps[i % count];
-            t += settingsUs(s, i, held);
-            e.moveStarts.push_back(t + frame);
+            t = plus(t, settingsUs(s, i, held));
+            e.moveStarts.push_back(plus(t, frame));
             // The start, the move (its acknowledgement comes while it runs), the end.
-            t += frame + std::max(moveTimeUs(s.pulseValue(), s.speedIndex), reply) + reply;
-            t += std::int64_t{std::max(s.delayMs, 0)} * 1000;
+            t = plus(t, frame + std::max(moveTimeUs(s.pulseValue(), s.speedIndex), reply) + reply);
+            t = plus(t, std::int64_t{std::max(s.delayMs, 0)} * 1000);
             e.firstTwo.push_back(t);
         }
     } else {
         for (std::size_t g = 0; g + static_cast<std::size_t>(n) <= modelled;
              g += static_cast<std::size_t>(n)) {
-            if (g > 0 && mode == RunMode::Sync2) t += kSyncPauseUs;
+            if (g > 0 && mode == RunMode::Sync2) t = plus(t, kSyncPauseUs);
             std::array<std::int64_t, 4> moves;
             moves.fill(std::numeric_limits<std::int64_t>::max());
             for (int m = 0; m < n; ++m) {
                 const std::size_t i = g + static_cast<std::size_t>(m);
                 const ProgramStep& s = steps[i % count];
-                t += settingsUs(s, i, held) + exchangeUs();  // and its arming
+                t = plus(t, settingsUs(s, i, held) + exchangeUs());  // and its arming
                 moves[static_cast<std::size_t>(m)] = moveTimeUs(s.pulseValue(), s.speedIndex);
             }
             // The broadcast start; then each member's end goes on the line as
             // its move ends, behind any end still on it: a shorter member's
             // end is heard while the longest move still runs.
-            t += kSyncPauseUs + frame;
+            t = plus(t, kSyncPauseUs + frame);
             for (int m = 0; m < n; ++m) e.moveStarts.push_back(t);
             std::sort(moves.begin(), moves.end());  // the unused places sort last
             std::int64_t line = t;
             for (int m = 0; m < n; ++m)
-                line = std::max(line, t + moves[static_cast<std::size_t>(m)]) + reply;
+                line = plus(std::max(line, plus(t, moves[static_cast<std::size_t>(m)])), reply);
             t = line;
             for (int m = 0; m < n; ++m) e.firstTwo.push_back(t);
         }

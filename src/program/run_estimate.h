@@ -15,7 +15,12 @@
 namespace kvt {
 
 struct RunEstimate {
+    // Times are held at kLongestUs rather than wrap: a file may ask for
+    // billions of years of moves, and the run accepts it.
+    static constexpr std::int64_t kLongestUs = INT64_MAX;
     std::int64_t totalUs = 0;
+    // The run lasts longer than any time the estimate can hold.
+    bool beyondRange() const { return totalUs == kLongestUs; }
     // Each address's travel over the whole run, in its own unit.
     std::map<int, double> netTravel;
 

@@ -21,6 +21,7 @@
 
 #include "link/frame.h"
 #include "base/texts.h"
+#include "base/timing.h"
 #include "program/program_file.h"
 #include "program/run_estimate.h"
 #include "stage/profile_file.h"
@@ -380,10 +381,98 @@ TEST(StagectlEstimate, PrintsDurationAndNetTravelWithoutAPort)
                   static_cast<long long>(ms % 1000));
     EXPECT_EQ(o.lines, (std::vector<std::string>{"steps: 4 x 2 cycles",
                                                  std::string("duration: ") + duration,
-                                                 "travel @1: +8.000000", "travel @2: -6.000000"}));
+                                                 "travel @1: +8", "travel @2: -6"}));
     EXPECT_GT(ms, 4000);  // four group moves of a second each at least
     EXPECT_EQ(stagectl({"estimate", file, "--cycles", "0"}).code, 2);
     EXPECT_EQ(stagectl({"estimate", dir.filePath("none.sc1").toStdString()}).code, 1);
+}
+
+// Numbers past what a line or a 64-bit count holds are said, never cut or
+// wrapped below zero.
+TEST(StagectlEstimate, AHugeDurationIsRefusedAndAFarTravelPrintedWhole)
+{
+    QTemporaryDir dir;
+    const std::string longest = dir.filePath("longest.sc1").toStdString();
+    std::vector<ProgramStep> steps(3000);
+    for (auto& s : steps) {
+        s.address = 1;
+        s.speedIndex = 1;
+        s.setPulseValue(0xFFFFFFFFu);
+        s.delayMs = kMaxDelayMs;
+        s.signedTravel = 1;
+    }
+    ASSERT_FALSE(writeProgramFile(longest, steps));
+    Outcome o = stagectl({"estimate", longest, "--cycles", "10000"});
+    EXPECT_EQ(o.code, 1) << joined(o.lines);
+    EXPECT_EQ(o.lines, std::vector<std::string>{});
+    EXPECT_EQ(o.err, "stagectl: the run would last longer than 2562047788 hours; no estimate\n");
+    o = stagectl({"estimate", longest, "--cycles", "10"});
+    EXPECT_EQ(o.code, 0) << o.err;
+    ASSERT_EQ(o.lines.size(), 3u) << joined(o.lines);
+    // Some 35 centuries, in hours.
+    const std::string hours =
+        std::to_string(estimateRun(steps, RunMode::Sequential, 10).totalUs / 3600000000);
+    EXPECT_EQ(o.lines[1].rfind("duration: " + hours + ":", 0), 0u) << o.lines[1];
+    EXPECT_EQ(o.lines[2], "travel @1: +30000");
+
+    const std::string far = dir.filePath("far.sc1").toStdString();
+    steps.assign(1, steps[0]);
+    steps[0].setPulseValue(10);
+    steps[0].delayMs = 0;
+    steps[0].signedTravel = 1e300;
+    ASSERT_FALSE(writeProgramFile(far, steps));
+    o = stagectl({"estimate", far, "--cycles", "3"});
+    EXPECT_EQ(o.code, 0) << o.err;
+    ASSERT_EQ(o.lines.size(), 3u) << joined(o.lines);
+    EXPECT_EQ(o.lines[2], "travel @1: +3e+300");
+    steps[0].signedTravel = -0.1;
+    ASSERT_FALSE(writeProgramFile(far, steps));
+    o = stagectl({"estimate", far, "--cycles", "3"});
+    ASSERT_EQ(o.lines.size(), 3u) << joined(o.lines);
+    EXPECT_EQ(o.lines[2], "travel @1: -0.3");
+}
+
+// estimate and plot describe only runs that can start: a file `run` refuses
+// is refused with run's own words.
+TEST(StagectlEstimate, EstimateAndPlotRefuseWhatRunRefuses)
+{
+    QTemporaryDir dir;
+    const std::string profile = dir.filePath("p.ini").toStdString();
+    auto write = [&](const char* name, const std::string& text) {
+        const std::string path = dir.filePath(name).toStdString();
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    };
+    std::string junk;
+    for (int i = 0; i < 9 * 3 + 1; ++i) junk += "abcdefgh\n";  // three steps of nothing and a line
+    auto step = [](int address, int speed) {
+        ProgramStep s;
+        s.address = static_cast<std::uint8_t>(address);
+        s.speedIndex = static_cast<std::uint8_t>(speed);
+        s.setPulseValue(100);
+        return programFileText({s});
+    };
+    const std::string files[] = {
+        write("junk.sc1", junk),
+        write("speed.sc1", step(1, 19) + step(2, 20)),
+        write("group.sc2", step(1, 19) + step(1, 19)),
+    };
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        const Outcome run = stagectl({"--profile", profile, "run", file});
+        EXPECT_EQ(run.code, 1);
+        ASSERT_FALSE(run.lines.empty());
+        const std::string box = run.lines.back().substr(std::string("message: ").size());
+        const Outcome estimate = stagectl({"estimate", file});
+        EXPECT_EQ(estimate.code, 1) << joined(estimate.lines);
+        EXPECT_EQ(estimate.lines, std::vector<std::string>{});
+        EXPECT_EQ(estimate.err, "stagectl: " + box + "\n");
+        const std::string picture = dir.filePath("path.svg").toStdString();
+        const Outcome plot = stagectl({"--profile", profile, "plot", file, "--out", picture});
+        EXPECT_EQ(plot.code, 1);
+        EXPECT_NE(plot.err.find("stagectl: " + box + "\n"), std::string::npos) << plot.err;
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(picture)));
+    }
 }
 
 TEST(StagectlArguments, APortThatCannotBeOpenedShowsThePortsText)

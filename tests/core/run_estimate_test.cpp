@@ -160,6 +160,35 @@ TEST(Estimate, TenThousandCyclesCostTwoCyclesOfMemory)
     EXPECT_EQ(many.stepEndUs(20 * 9999 + 5), two.stepEndUs(25) + 9998 * cycle);
 }
 
+// The longest moves a file can hold, with the longest delay: times past the
+// 64-bit range are held at the longest time instead of wrapping below zero,
+// over many cycles and within the first two alike.
+TEST(Estimate, ARunTooLongToHoldIsHeldAtTheLongestTime)
+{
+    struct Case {
+        const char* name;
+        std::size_t steps;
+        std::size_t cycles;
+    };
+    const Case cases[] = {{"many cycles", 3000, 10000}, {"many steps", 1300000, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<ProgramStep> steps(c.steps,
+                                             makeStep(1, 0, 1, 0xFFFFFFFFu, kMaxDelayMs, 1));
+        const RunEstimate e = estimateRun(steps, RunMode::Sequential, c.cycles);
+        EXPECT_TRUE(e.beyondRange());
+        EXPECT_EQ(e.totalUs, RunEstimate::kLongestUs);
+        std::int64_t before = 0;
+        for (std::size_t i = 0; i < e.steps(); i += e.steps() / 97 + 1) {
+            EXPECT_GE(e.moveStartUs(i), before) << "step " << i;
+            EXPECT_GE(e.stepEndUs(i), e.moveStartUs(i)) << "step " << i;
+            before = e.stepEndUs(i);
+        }
+    }
+    const std::vector<ProgramStep> fits(3000, makeStep(1, 0, 1, 0xFFFFFFFFu, kMaxDelayMs, 1));
+    EXPECT_FALSE(estimateRun(fits, RunMode::Sequential, 100).beyondRange());
+}
+
 TEST(Estimate, DurationsShowWholeSecondsRoundedUp)
 {
     EXPECT_EQ(formatDuration(0), "0:00:00");
