@@ -75,7 +75,8 @@ ParseResult parseOptions(const std::vector<std::string>& args);
 
 // A line of a session: its words, split at blanks; '...' and "..." hold
 // blanks, and \" or \\ inside "..." stand for the character. No words for a
-// blank line or a comment (# first). Nothing, and why, for an open quote.
+// blank line or a comment (# first). Nothing, and why, for an open quote or
+// a word that holds a NUL byte.
 std::optional<std::vector<std::string>> splitLine(const std::string& line, std::string& why);
 // One command of a session: the words of the one-shot command, or position,
 // zero, stop, quit; the global options stay those the session was started with.

@@ -2,6 +2,21 @@
 
 namespace kvt::cli {
 
+namespace {
+
+// A NUL would end the word wherever it is read as a C string: "0.5\0" + "99"
+// would move 0.5. The word is refused as a whole, as "1junk" is.
+bool holdsNul(const std::string& word, std::string& why)
+{
+    if (word.find('\0') == std::string::npos) return false;
+    std::string shown;
+    for (char ch : word) shown += ch == '\0' ? std::string("\\0") : std::string(1, ch);
+    why = "the word '" + shown + "' holds a NUL byte";
+    return true;
+}
+
+}  // namespace
+
 std::optional<std::vector<std::string>> splitLine(const std::string& line, std::string& why)
 {
     std::vector<std::string> words;
@@ -20,6 +35,7 @@ std::optional<std::vector<std::string>> splitLine(const std::string& line, std::
                 word += ch;
             }
         } else if (ch == ' ' || ch == '\t' || ch == '\r') {
+            if (inWord && holdsNul(word, why)) return std::nullopt;
             if (inWord) words.push_back(word);
             word.clear();
             inWord = false;
@@ -37,6 +53,7 @@ std::optional<std::vector<std::string>> splitLine(const std::string& line, std::
         why = std::string("the line ends inside ") + (quote == '"' ? "\"...\"" : "'...'");
         return std::nullopt;
     }
+    if (inWord && holdsNul(word, why)) return std::nullopt;
     if (inWord) words.push_back(word);
     return words;
 }

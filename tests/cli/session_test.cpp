@@ -187,6 +187,10 @@ TEST(StagectlSession, ABadLineIsAnsweredWithAnErrorAndTheSessionGoesOn)
         {"run " + dir.filePath("missing.sc1").toStdString(),
          "error: cannot read the program file " + dir.filePath("missing.sc1").toStdString()},
         {std::string(70000, 'x'), "error: the line is longer than 65536 bytes"},
+        // A NUL inside a word would cut it short wherever it is read.
+        {std::string("jog 1 --stage 0 --travel 0.5") + '\0' + "99",
+         "error: the word '0.5\\099' holds a NUL byte"},
+        {std::string("info 1") + '\0', "error: the word '1\\0' holds a NUL byte"},
         // The panel refuses: its box is the answer's reason.
         {"jog 1 --travel 0.1", "error: " + text(TxtChooseResolution)},
         {"jog 1 --stage 0 --travel -1", "error: " + fill(text(TxtNumRange), "0", "2147483647")},
