@@ -97,35 +97,57 @@ bool Commands::idle() const
            (s_.c.link.activeOperation == Operation::Idle || !s_.c.link.linkOpen);
 }
 
+bool Commands::stoppable() const
+{
+    return s_.c.engine.running() || s_.c.scan.active();
+}
+
 void Commands::stop()
 {
     if (o_) stopped_ = true;
     if (s_.c.engine.running()) s_.c.onCommand(StopButton);
+    // The window offers no Stop for a scan; a script's ends it at once, with
+    // what it found so far, as a controller's restart does.
+    if (s_.c.scan.active()) {
+        scanStoppedAt_ = s_.c.scan.probe();
+        s_.c.guarded([&] { s_.c.scan.finishNow(); });
+    }
 }
 
 // ---- The commands.
 
 int Commands::scan()
 {
+    scanStoppedAt_ = 0;
     if (!connect() || !press(ScanButton, KVT_TR("扫描"))) return 1;
     const std::size_t from = s_.view.messages.size();
     if (!wait([&] { return s_.c.link.activeOperation != Operation::Scanning; })) return 1;
     const std::string found = text(TxtScanFound);
     const auto& m = s_.view.messages;
-    for (std::size_t i = from; i < m.size(); ++i) {
+    std::vector<int> addresses;
+    bool listed = false;
+    for (std::size_t i = from; i < m.size() && !listed; ++i) {
         if (m[i].compare(0, found.size(), found) != 0) continue;
         // The box lists them as the panel names them: "@1;@2;@A;".
-        std::vector<int> addresses;
-        for (std::size_t at = m[i].find('@', found.size()); at != std::string::npos && at + 1 < m[i].size();
-             at = m[i].find('@', at + 1)) {
+        for (std::size_t at = m[i].find('@', found.size());
+             at != std::string::npos && at + 1 < m[i].size(); at = m[i].find('@', at + 1)) {
             const char d = m[i][at + 1];
             if (d >= '1' && d <= '9') addresses.push_back(d - '0');
             if (d >= 'A' && d <= 'F') addresses.push_back(d - 'A' + 10);
         }
-        s_.out.value("addresses", addresses, "");
-        return 0;
+        listed = true;
     }
-    return 1;
+    // Stopped before its last address: what it found so far, and that it stopped.
+    if (scanStoppedAt_ >= 1 && scanStoppedAt_ <= 15) {
+        s_.out.value("addresses", addresses, "");
+        std::string names;
+        for (int a : addresses) names += " " + addressName(static_cast<std::uint8_t>(a));
+        return fail("scan stopped at " + addressName(static_cast<std::uint8_t>(scanStoppedAt_)) +
+                    "; found" + (names.empty() ? " none" : names));
+    }
+    if (!listed) return 1;
+    s_.out.value("addresses", addresses, "");
+    return 0;
 }
 
 int Commands::info()

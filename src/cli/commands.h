@@ -54,11 +54,13 @@ public:
     // Why the last command did not succeed: the reason the front end found,
     // else the panel's last message.
     const std::string& failure() const { return failure_; }
-    // Stop: a run or jog going on ends after what is on the line, and the
-    // command going on, if any, presses nothing more.
+    // Stop: a run or jog going on ends after what is on the line, a scan at
+    // once, and the command going on, if any, presses nothing more.
     void stop();
     // No run and no exchange goes on.
     bool idle() const;
+    // A run, jog or scan goes on, which stop() ends rather than cuts off.
+    bool stoppable() const;
 
 private:
     int carryOut(Command command);
@@ -96,6 +98,7 @@ private:
     const Options* o_ = nullptr;  // the command being carried out
     std::string failure_;
     bool stopped_ = false;
+    int scanStoppedAt_ = 0;  // the address the scan probed when stop ended it
     std::map<int, std::string> typedOver_;  // fields this command typed, as they were
     std::map<std::uint8_t, int> framesOf_;   // frames written, by letter
     std::map<std::uint8_t, int> repliesOf_;  // reply lines logged, by letter

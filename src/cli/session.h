@@ -5,8 +5,8 @@
 //
 // Every line read gets exactly one status line, in the order the lines came.
 // A command that comes while another goes on waits behind it; `stop` acts at
-// once: it stops the run or jog going on and drops what waits. End of input
-// (unless `quit` came first) and Ctrl-C do the same and end the session.
+// once: it stops the run, jog or scan going on and drops what waits. End of
+// input (unless `quit` came first) and Ctrl-C do the same and end the session.
 #include <cstddef>
 #include <deque>
 #include <functional>

@@ -180,29 +180,6 @@ int main(int argc, char** argv)
     progressTick.start(200);
 
     bool stopAsked = false;
-    QSocketNotifier wake(g_wakePipe[0], QSocketNotifier::Read);
-    QObject::connect(&wake, &QSocketNotifier::activated, [&] {
-        char b[16];
-        while (::read(g_wakePipe[0], b, sizeof b) > 0) {
-        }
-        if (g_interrupted || stopAsked) return;
-        stopAsked = true;
-        if (!core.engine.running()) {
-            // A session ends after the command going on, as at end of input.
-            if (session)
-                session->onInterrupt();
-            else
-                g_interrupted = 1;
-            return;
-        }
-        progress.clear();
-        std::cerr << "stagectl: stopping after the current move (Ctrl-C again ends at once)\n";
-        if (session)
-            session->onInterrupt();
-        else
-            core.onCommand(StopButton);
-    });
-
     // One-shot: the limit holds for the whole call; a session: for each command.
     bool timedOut = false;
     QTimer limit;
@@ -242,6 +219,32 @@ int main(int argc, char** argv)
 
     core.onInit();
     cli::Commands commands(front);
+
+    QSocketNotifier wake(g_wakePipe[0], QSocketNotifier::Read);
+    QObject::connect(&wake, &QSocketNotifier::activated, [&] {
+        char b[16];
+        while (::read(g_wakePipe[0], b, sizeof b) > 0) {
+        }
+        if (g_interrupted || stopAsked) return;
+        stopAsked = true;
+        if (!commands.stoppable()) {
+            // A session ends after the command going on, as at end of input.
+            if (session)
+                session->onInterrupt();
+            else
+                g_interrupted = 1;
+            return;
+        }
+        if (core.engine.running()) {
+            progress.clear();
+            std::cerr << "stagectl: stopping after the current move (Ctrl-C again ends at once)\n";
+        }
+        if (session)
+            session->onInterrupt();
+        else
+            commands.stop();
+    });
+
     int status = 0;
     if (inSession) {
         front.failuresOnStderr = false;

@@ -43,12 +43,13 @@ const char* const kUsage =
     "In a session, besides the commands above:\n"
     "  position ADDR              print the position the panel keeps for ADDR\n"
     "  zero ADDR                  set the displayed position of ADDR to 0 (display zero)\n"
-    "  stop                       stop the run or jog going on after what is on the line, and\n"
-    "                             drop the commands waiting behind it\n"
+    "  stop                       stop the run or jog going on after what is on the line, or a\n"
+    "                             scan at once, and drop the commands waiting behind it\n"
     "  quit                       end the session once the commands before it are done\n"
     "Each command ends with one line, ok or error: TEXT, in the order the commands came.\n"
     "A command that comes while another goes on waits for it. End of input (without quit\n"
     "before it) or Ctrl-C stops what runs, drops what waits, saves the profile and ends.\n"
+    "A stopped scan fails with what it found so far: error: scan stopped at @4; found @1 @2 @3\n"
     "\n"
     "Exit status: 0 success, 1 the panel reported another outcome, 2 usage error, 130 Ctrl-C.\n";
 

@@ -37,10 +37,12 @@ struct SessionProc {
     std::size_t next = 0;            // the first line no answer took yet
     QByteArray pending;
 
-    explicit SessionProc(const std::vector<std::string>& args)
+    // `command`: session, or a one-shot command driven the same way.
+    explicit SessionProc(const std::vector<std::string>& args,
+                         const std::vector<std::string>& command = {"session"})
     {
         std::vector<std::string> all = args;
-        all.push_back("session");
+        all.insert(all.end(), command.begin(), command.end());
         p.start(QStringLiteral(STAGECTL_PATH), qargs(all));
         EXPECT_TRUE(p.waitForStarted(5000));
     }
@@ -368,6 +370,67 @@ TEST(StagectlSessionPty, EndOfInputOrCtrlCMidRunStopsSavesAndEnds)
         EXPECT_EQ(s.rest(), "");
         EXPECT_TRUE(QFile::exists(profile));
         expectReceivedAsPrinted(sim, s.lines);
+    }
+}
+
+// A scan ends at once, whatever stops it, and says what it found so far.
+TEST(StagectlSessionPty, StopEndOfInputAndCtrlCEndAScanWithWhatItFound)
+{
+    struct ScanEnding {
+        const char* name;
+        std::vector<std::string> command;
+        std::function<void(SessionProc&)> end;
+        int code;
+    };
+    const auto ctrlC = [](SessionProc& s) { ::kill(static_cast<pid_t>(s.p.processId()), SIGINT); };
+    const ScanEnding endings[] = {
+        {"stop", {"session"}, [](SessionProc& s) { s.send("stop\nquit\n"); }, 0},
+        {"end of input", {"session"}, [](SessionProc& s) { s.p.closeWriteChannel(); }, 0},
+        {"Ctrl-C in a session", {"session"}, ctrlC, 130},
+        {"Ctrl-C of a one-shot scan", {"scan"}, ctrlC, 130},
+    };
+    for (const ScanEnding& e : endings) {
+        SCOPED_TRACE(e.name);
+        Stagesim sim;
+        ASSERT_TRUE(sim.start({QStringLiteral("-v")}));
+        QTemporaryDir dir;
+        SessionProc s({"--json", "--verbose", "--port", sim.path, "--profile",
+                       dir.filePath("p.ini").toStdString()},
+                      e.command);
+        if (e.command[0] == "session") s.send("scan\n");
+        ASSERT_FALSE(
+            s.until([](const std::string& l) { return l.find("\"#01 R ") != std::string::npos; })
+                .empty())
+            << joined(s.lines);
+        e.end(s);
+        EXPECT_EQ(s.finish(), e.code) << s.p.readAllStandardError().toStdString();
+
+        std::vector<std::string> frames;
+        QJsonObject scan;
+        std::vector<QString> statuses;
+        for (const auto& l : s.lines) {
+            const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(l)).object();
+            if (o["event"] == "frame") frames.push_back("> " + o["bytes"].toString().toStdString());
+            if (o["event"] != "done") continue;
+            statuses.push_back(o["command"].toString());
+            if (o["command"] == "scan") scan = o;
+        }
+        EXPECT_EQ(statuses.front(), "scan") << joined(s.lines);
+        EXPECT_EQ(scan["ok"], false) << joined(s.lines);
+        // The bus holds @1..@5: the scan stopped before the first it did not reach.
+        const QJsonArray found = scan["addresses"].toArray();
+        ASSERT_FALSE(found.isEmpty()) << joined(s.lines);
+        ASSERT_LT(found.size(), 5) << joined(s.lines);
+        std::string names;
+        for (qsizetype i = 0; i < found.size(); ++i) {
+            EXPECT_EQ(found[i].toInt(), i + 1);
+            names += " @" + std::to_string(i + 1);
+        }
+        EXPECT_EQ(scan["error"].toString().toStdString(),
+                  "scan stopped at @" + std::to_string(found.size() + 1) + "; found" + names);
+        if (e.command[0] == "session" && e.code == 0)
+            EXPECT_EQ(statuses.back(), e.name == std::string("stop") ? "quit" : "scan");
+        expectReceivedAsPrinted(sim, frames);
     }
 }
 
