@@ -54,11 +54,20 @@ QJsonValue toJson(const Value& v)
 
 }  // namespace
 
-void Output::text(const std::string& line)
+void Output::put(const std::string& line)
 {
-    if (muted && muted()) return;
     out_ << line << '\n';
     out_.flush();
+    if (!out_ && !closedSaid_ && closed) {
+        closedSaid_ = true;
+        closed();
+    }
+}
+
+void Output::text(const std::string& line, bool evenMuted)
+{
+    if (!evenMuted && muted && muted()) return;
+    put(line);
 }
 
 void Output::event(const std::string& name,
@@ -70,11 +79,10 @@ void Output::event(const std::string& name,
     write(o);
 }
 
-void Output::write(const QJsonObject& o)
+void Output::write(const QJsonObject& o, bool evenMuted)
 {
-    if (muted && muted()) return;
-    out_ << QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString() << '\n';
-    out_.flush();
+    if (!evenMuted && muted && muted()) return;
+    put(QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString());
 }
 
 void Output::frame(const std::string& hex)
@@ -138,9 +146,9 @@ void Output::done(const std::string& command, bool ok, const std::string& error)
         o.insert(QStringLiteral("command"), q(command));
         if (!ok) o.insert(QStringLiteral("error"), q(error));
         for (const auto& [key, v] : results) o.insert(q(key), toJson(v));
-        write(o);
+        write(o, true);
     } else if (statusLines) {
-        text(ok ? std::string("ok") : "error: " + error);
+        text(ok ? std::string("ok") : "error: " + error, true);
     }
 }
 

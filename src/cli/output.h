@@ -24,8 +24,11 @@ class Output {
 public:
     Output(std::ostream& out, bool json) : out_(out), json_(json) {}
 
-    // Nothing more is printed once this says so (Ctrl-C).
+    // Nothing more is printed once this says so (the second Ctrl-C), but
+    // the end of a command.
     std::function<bool()> muted;
+    // Standard output could not be written (its reader went away); once.
+    std::function<void()> closed;
     // A session answers every command with a status line.
     bool statusLines = false;
 
@@ -50,13 +53,15 @@ public:
 
 private:
     void event(const std::string& name, const std::vector<std::pair<std::string, Value>>& fields);
-    void text(const std::string& line);
-    void write(const QJsonObject& o);
+    void text(const std::string& line, bool evenMuted = false);
+    void write(const QJsonObject& o, bool evenMuted = false);
+    void put(const std::string& line);
 
     std::ostream& out_;
     bool json_;
     std::vector<std::pair<std::string, Value>> results_;
     std::string lastMessage_;
+    bool closedSaid_ = false;
 };
 
 }  // namespace kvt::cli

@@ -102,6 +102,13 @@ void Session::take(const std::string& text)
 
 void Session::stopAll(const std::string& why)
 {
+    dropWaiting(why);
+    // Also a run that an earlier command left going on past its time limit.
+    commands_.stop();
+}
+
+void Session::dropWaiting(const std::string& why)
+{
     for (Line& l : queue_) {
         // A stop has acted already; quit still ends the session.
         if (l.options && (l.options->command == Command::Quit || l.options->command == Command::Stop))
@@ -109,8 +116,12 @@ void Session::stopAll(const std::string& why)
         if (l.options) l.error = why;
         l.options.reset();
     }
-    // Also a run that an earlier command left going on past its time limit.
-    commands_.stop();
+}
+
+void Session::answer(const std::string& command, bool ok, const std::string& error)
+{
+    if (!ok) anyFailed_ = true;
+    out_.done(command, ok, oneLine(error));
 }
 
 void Session::run()
@@ -127,30 +138,39 @@ void Session::carryOut()
     for (;;) {
         if (queue_.empty()) {
             if (ended_) return;
-            if (!waitUntil_([&] { return !queue_.empty() || ended_; })) return;
+            if (!waitUntil_([&] { return !queue_.empty() || ended_; })) {
+                ended_ = true;  // the second Ctrl-C came first
+                dropWaiting("cancelled: interrupted");
+            }
             continue;
         }
         Line line = std::move(queue_.front());
         queue_.pop_front();
         if (!line.options) {
-            out_.done(line.command, false, oneLine(line.error));
+            answer(line.command, false, line.error);
             continue;
         }
         const Command c = line.options->command;
         if (c == Command::Stop) {  // it acted when it was read
-            out_.done(line.command, true, "");
+            answer(line.command, true, "");
             continue;
         }
         if (c == Command::Quit) {
-            out_.done(line.command, true, "");
+            answer(line.command, true, "");
             return;
         }
         if (commandStarts) commandStarts();
         const int status = commands_.run(*line.options);
         if (commandEnds) commandEnds();
-        out_.done(line.command, status == 0, oneLine(commands_.failure()));
-        // The second Ctrl-C: nothing more.
-        if (out_.muted && out_.muted()) return;
+        // The second Ctrl-C: this command and those waiting end unfinished,
+        // each still answered.
+        if (out_.muted && out_.muted()) {
+            answer(line.command, false, "interrupted");
+            ended_ = true;
+            dropWaiting("cancelled: interrupted");
+            continue;
+        }
+        answer(line.command, status == 0, commands_.failure());
     }
 }
 

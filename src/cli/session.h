@@ -43,6 +43,8 @@ public:
 
     // Carries out the lines until quit, end of input or Ctrl-C.
     void run();
+    // A line was answered with an error (refused, failed or cancelled).
+    bool anyFailed() const { return anyFailed_; }
 
     static constexpr std::size_t kMaxLine = 64 * 1024;
 
@@ -57,6 +59,8 @@ private:
     void take(const std::string& text);
     // Stops what runs and drops what waits, each answered with `why`.
     void stopAll(const std::string& why);
+    void dropWaiting(const std::string& why);
+    void answer(const std::string& command, bool ok, const std::string& error);
 
     Commands& commands_;
     Output& out_;
@@ -67,6 +71,7 @@ private:
     bool overlong_ = false;  // the rest of a line too long is dropped
     bool quitRead_ = false;  // nothing after quit is read
     bool ended_ = false;     // end of input or Ctrl-C: nothing more starts
+    bool anyFailed_ = false;
     int fd_ = -1;
     std::unique_ptr<QSocketNotifier> notifier_;
 };

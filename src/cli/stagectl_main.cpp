@@ -33,14 +33,34 @@ namespace {
 // second (or the first, when nothing runs) ends at once.
 volatile sig_atomic_t g_interrupts = 0;
 volatile sig_atomic_t g_interrupted = 0;
+// Standard output's reader went away: as the first Ctrl-C, without a signal.
+volatile sig_atomic_t g_outputGone = 0;
 int g_wakePipe[2] = {-1, -1};
+
+void wake()
+{
+    const char b = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_wakePipe[1], &b, 1);
+}
 
 void onInterrupt(int)
 {
     if (g_interrupts < 2) g_interrupts = g_interrupts + 1;
     if (g_interrupts >= 2) g_interrupted = 1;
-    const char b = 1;
-    [[maybe_unused]] const ssize_t n = ::write(g_wakePipe[1], &b, 1);
+    wake();
+}
+
+void onOutputGone()
+{
+    g_outputGone = 1;
+    // A Ctrl-C after it is the second.
+    sigset_t block, old;
+    sigemptyset(&block);
+    sigaddset(&block, SIGINT);
+    sigprocmask(SIG_BLOCK, &block, &old);
+    if (g_interrupts == 0) g_interrupts = 1;
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    wake();
 }
 
 // The port behind the core: once Ctrl-C came, no further frame leaves.
@@ -116,6 +136,7 @@ int main(int argc, char** argv)
 
     cli::Output out(std::cout, o.json);
     out.muted = [] { return g_interrupted != 0; };
+    out.closed = onOutputGone;
     const std::string command = cli::commandName(o.command);
 
     if (o.command == cli::Command::Estimate) {
@@ -161,9 +182,9 @@ int main(int argc, char** argv)
 
     const bool inSession = o.command == cli::Command::Session;
     cli::Session* session = nullptr;
-    // A client that went away closes our output before our input: the end of
-    // input then stops what runs and saves the profile, no signal kills us first.
-    if (inSession) ::signal(SIGPIPE, SIG_IGN);
+    // A reader that went away stops what runs, as Ctrl-C does, and the profile
+    // is saved: no signal kills us first.
+    ::signal(SIGPIPE, SIG_IGN);
 
     // A one-shot call on a terminal shows the run's progress on one line of
     // standard error, which steps aside for every line of output. Scripts
@@ -237,7 +258,9 @@ int main(int argc, char** argv)
         }
         if (core.engine.running()) {
             progress.clear();
-            std::cerr << "stagectl: stopping after the current move (Ctrl-C again ends at once)\n";
+            std::cerr << "stagectl: " << (g_outputGone ? "standard output was closed; " : "")
+                      << "stopping after the current move (Ctrl-C "
+                      << (g_outputGone ? "ends" : "again ends") << " at once)\n";
         }
         if (session)
             session->onInterrupt();
@@ -263,15 +286,21 @@ int main(int argc, char** argv)
         s.readFrom(STDIN_FILENO);
         s.run();
         session = nullptr;
+        status = s.anyFailed() ? 1 : 0;
     } else {
         status = commands.run(o);
-        out.done(command, status == 0, commands.failure());
+        // The second Ctrl-C cut it short: said so, whatever else was said.
+        if (g_interrupted)
+            out.done(command, false, "interrupted");
+        else
+            out.done(command, status == 0, commands.failure());
     }
     progress.clear();
     core.onDestroy();
     // The command's outcome stays the exit status; the lost settings are said.
     if (const auto failed = profile.sync()) std::cerr << "stagectl: " << *failed << '\n';
 
+    if (g_outputGone) return 141;
     if (g_interrupted || stopAsked) return 130;
     if (timedOut && status != 0) {
         std::cerr << "stagectl: gave up after " << *o.timeoutS << " s\n";

@@ -51,6 +51,10 @@ const char* const kUsage =
     "before it) or Ctrl-C stops what runs, drops what waits, saves the profile and ends.\n"
     "A stopped scan fails with what it found so far: error: scan stopped at @4; found @1 @2 @3\n"
     "\n"
-    "Exit status: 0 success, 1 the panel reported another outcome, 2 usage error, 130 Ctrl-C.\n";
+    "Exit status: 0 success, 1 the panel reported another outcome (a session: any command\n"
+    "answered with an error, cancelled ones too), 2 usage error, 130 Ctrl-C, 141 standard\n"
+    "output closed (what runs stops as at the first Ctrl-C; the profile is saved).\n"
+    "After a second Ctrl-C, the command going on ends with error: interrupted\n"
+    "({\"event\":\"done\",\"ok\":false,\"error\":\"interrupted\",...} with --json).\n";
 
 }  // namespace kvt::cli

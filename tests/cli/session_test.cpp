@@ -213,7 +213,7 @@ TEST(StagectlSession, ABadLineIsAnsweredWithAnErrorAndTheSessionGoesOn)
     EXPECT_EQ(a.back(), "ok") << joined(a);
     EXPECT_EQ(s.ask("position 1"), (std::vector<std::string>{"position: 0.01 mm", "ok"}));
     s.p.closeWriteChannel();
-    EXPECT_EQ(s.finish(), 0);
+    EXPECT_EQ(s.finish(), 1) << "lines were answered with an error";
     EXPECT_EQ(s.rest(), "");
 }
 
@@ -230,7 +230,7 @@ TEST(StagectlSession, LinesThatComeTogetherRunInOrderUpToQuit)
            "quit\n"
            "position 1\n");
     s.p.closeWriteChannel();
-    EXPECT_EQ(s.finish(), 0);
+    EXPECT_EQ(s.finish(), 1) << "frobnicate was answered with an error";
     std::vector<std::string> statuses;
     for (const auto& l : s.lines)
         if (isStatus(l)) statuses.push_back(l);
@@ -302,7 +302,7 @@ TEST(StagectlSessionPty, StopEndsTheRunAfterItsMoveAndDropsWhatWaits)
     EXPECT_EQ(countPrefix(a, "message: " + text(TxtRunDone)), 1u) << joined(a);
     EXPECT_EQ(s.ask("stop"), (std::vector<std::string>{"ok"})) << "nothing to stop";
     EXPECT_EQ(s.ask("quit"), (std::vector<std::string>{"ok"}));
-    EXPECT_EQ(s.finish(), 0);
+    EXPECT_EQ(s.finish(), 1) << "the run was stopped, the position cancelled";
 }
 
 // A run past the session's time limit is answered and goes on; stop still
@@ -333,7 +333,7 @@ TEST(StagectlSessionPty, ARunPastItsTimeLimitIsAnsweredAndStopStillStopsIt)
               (std::vector<std::string>{"position: " + std::to_string(5 * done), "ok"}));
     expectReceivedAsPrinted(sim, s.lines);
     EXPECT_EQ(s.ask("quit"), (std::vector<std::string>{"ok"}));
-    EXPECT_EQ(s.finish(), 0);
+    EXPECT_EQ(s.finish(), 1) << "the run gave up";
 }
 
 struct Ending {
@@ -346,10 +346,10 @@ struct Ending {
 TEST(StagectlSessionPty, EndOfInputOrCtrlCMidRunStopsSavesAndEnds)
 {
     const Ending endings[] = {
-        {"end of input", [](SessionProc& s) { s.p.closeWriteChannel(); }, 0,
+        {"end of input", [](SessionProc& s) { s.p.closeWriteChannel(); }, 1,
          "error: cancelled: end of input"},
-        {"Ctrl-C", [](SessionProc& s) { ::kill(static_cast<pid_t>(s.p.processId()), SIGINT); },
-         130, "error: cancelled: interrupted"},
+        {"Ctrl-C", [](SessionProc& s) { ::kill(static_cast<pid_t>(s.p.processId()), SIGINT); }, 130,
+         "error: cancelled: interrupted"},
     };
     for (const Ending& e : endings) {
         SCOPED_TRACE(e.name);
@@ -373,6 +373,61 @@ TEST(StagectlSessionPty, EndOfInputOrCtrlCMidRunStopsSavesAndEnds)
     }
 }
 
+// The second Ctrl-C ends at once, and still ends the command going on, and
+// each line waiting, with its answer.
+TEST(StagectlSessionPty, ASecondCtrlCStillAnswersTheCommandGoingOn)
+{
+    struct Call {
+        const char* name;
+        std::vector<std::string> command;  // FILE for the program
+        std::vector<QString> dones;        // command and error of each "done", in order
+    };
+    const Call calls[] = {
+        {"one-shot", {"run", "FILE"}, {"run", "interrupted"}},
+        {"session", {"session"}, {"run", "interrupted", "position", "cancelled: interrupted"}},
+    };
+    for (const Call& c : calls) {
+        SCOPED_TRACE(c.name);
+        Stagesim sim;
+        ASSERT_TRUE(sim.start({QStringLiteral("--time-scale"), QStringLiteral("0.2")}));
+        QTemporaryDir dir;
+        const std::string file = longProgram(dir);
+        std::vector<std::string> command = c.command;
+        for (auto& w : command)
+            if (w == "FILE") w = file;
+        SessionProc s(
+            {"--json", "--port", sim.path, "--profile", dir.filePath("p.ini").toStdString()},
+            command);
+        if (command[0] == "session") s.send("run " + file + "\nposition 1\n");
+        ASSERT_FALSE(s.until([](const std::string& l) {
+                          return l.find("#01 G") != std::string::npos;
+                      }).empty())
+            << joined(s.lines);
+        const auto pid = static_cast<pid_t>(s.p.processId());
+        ::kill(pid, SIGINT);
+        // Signals of one kind do not queue: the second goes once the first was taken.
+        QByteArray err;
+        QElapsedTimer t;
+        t.start();
+        while (!err.contains("Ctrl-C again ends at once") && t.elapsed() < 10000) {
+            s.read(50);
+            err += s.p.readAllStandardError();
+        }
+        ASSERT_TRUE(err.contains("Ctrl-C again ends at once")) << err.toStdString();
+        ::kill(pid, SIGINT);
+        EXPECT_EQ(s.finish(), 130);
+        std::vector<QString> dones;
+        for (const auto& l : s.lines) {
+            const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(l)).object();
+            if (o["event"] != "done") continue;
+            EXPECT_EQ(o["ok"], false) << l;
+            dones.push_back(o["command"].toString());
+            dones.push_back(o["error"].toString());
+        }
+        EXPECT_EQ(dones, c.dones) << joined(s.lines);
+    }
+}
+
 // A scan ends at once, whatever stops it, and says what it found so far.
 TEST(StagectlSessionPty, StopEndOfInputAndCtrlCEndAScanWithWhatItFound)
 {
@@ -384,8 +439,8 @@ TEST(StagectlSessionPty, StopEndOfInputAndCtrlCEndAScanWithWhatItFound)
     };
     const auto ctrlC = [](SessionProc& s) { ::kill(static_cast<pid_t>(s.p.processId()), SIGINT); };
     const ScanEnding endings[] = {
-        {"stop", {"session"}, [](SessionProc& s) { s.send("stop\nquit\n"); }, 0},
-        {"end of input", {"session"}, [](SessionProc& s) { s.p.closeWriteChannel(); }, 0},
+        {"stop", {"session"}, [](SessionProc& s) { s.send("stop\nquit\n"); }, 1},
+        {"end of input", {"session"}, [](SessionProc& s) { s.p.closeWriteChannel(); }, 1},
         {"Ctrl-C in a session", {"session"}, ctrlC, 130},
         {"Ctrl-C of a one-shot scan", {"scan"}, ctrlC, 130},
     };
@@ -428,7 +483,7 @@ TEST(StagectlSessionPty, StopEndOfInputAndCtrlCEndAScanWithWhatItFound)
         }
         EXPECT_EQ(scan["error"].toString().toStdString(),
                   "scan stopped at @" + std::to_string(found.size() + 1) + "; found" + names);
-        if (e.command[0] == "session" && e.code == 0)
+        if (e.command[0] == "session" && e.code == 1)
             EXPECT_EQ(statuses.back(), e.name == std::string("stop") ? "quit" : "scan");
         expectReceivedAsPrinted(sim, frames);
     }
@@ -483,7 +538,7 @@ TEST(StagectlJson, SessionAndOneShotLinesAreJsonObjects)
     EXPECT_EQ(a[0]["command"], "frobnicate");
     EXPECT_EQ(a[0]["error"], "unknown command 'frobnicate'");
     s.p.closeWriteChannel();
-    EXPECT_EQ(s.finish(), 0);
+    EXPECT_EQ(s.finish(), 1) << "frobnicate was answered with an error";
 
     // One-shot: the same lines, and one "done" with what the command found.
     struct OneShot {

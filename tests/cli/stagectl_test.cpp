@@ -663,6 +663,78 @@ TEST(StagectlInterrupt, CtrlCDuringARunStopsSendingAndExitsWith130)
     EXPECT_EQ(joined(received), joined(printed));
 }
 
+// A reader that goes away (stagectl run ... | head) stops the run as the
+// first Ctrl-C does: the move on the line ends, the profile is saved, and
+// stagectl ends by itself rather than by SIGPIPE.
+TEST(StagectlInterrupt, AReaderThatGoesAwayStopsTheRunAndSavesTheProfile)
+{
+    Stagesim sim;
+    ASSERT_TRUE(
+        sim.start({QStringLiteral("-v"), QStringLiteral("--time-scale"), QStringLiteral("0.2")}));
+    QTemporaryDir dir;
+    const std::string file = dir.filePath("long.sc1").toStdString();
+    std::vector<ProgramStep> steps(40);
+    for (auto& s : steps) {
+        s.address = 1;
+        s.speedIndex = 1;
+        s.setPulseValue(5000);
+        s.signedTravel = 5;
+    }
+    ASSERT_FALSE(writeProgramFile(file, steps));
+    const std::string profile = dir.filePath("p.ini").toStdString();
+    int out[2], err[2];
+    ASSERT_EQ(::pipe(out), 0);
+    ASSERT_EQ(::pipe(err), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::dup2(err[1], STDERR_FILENO);
+        ::close(out[0]);
+        ::close(err[0]);
+        ::signal(SIGPIPE, SIG_DFL);  // as a shell starts it
+        ::execl(STAGECTL_PATH, STAGECTL_PATH, "--port", sim.path.c_str(), "--profile",
+                profile.c_str(), "run", file.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    std::string seen;
+    char b[256];
+    for (ssize_t n;
+         seen.find("#01 G") == std::string::npos && (n = ::read(out[0], b, sizeof b)) > 0;)
+        seen.append(b, static_cast<std::size_t>(n));
+    ASSERT_NE(seen.find("#01 G"), std::string::npos) << seen;
+    ::close(out[0]);  // the reader goes: the next line cannot be written
+    std::string said;
+    for (ssize_t n; (n = ::read(err[0], b, sizeof b)) > 0;)
+        said.append(b, static_cast<std::size_t>(n));
+    ::close(err[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 141);
+    EXPECT_EQ(
+        said,
+        "stagectl: standard output was closed; stopping after the current move (Ctrl-C ends at "
+        "once)\n");
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(profile)));
+
+    // The run went no further than the move after the one on the line.
+    QElapsedTimer settle;
+    settle.start();
+    QByteArray log;
+    while (settle.elapsed() < 300) {
+        sim.proc.waitForReadyRead(50);
+        log += sim.proc.readAllStandardError();
+    }
+    int starts = 0;
+    for (const auto& l : splitLines(log))
+        if (l.rfind("frame 11 11 40 01 47", 0) == 0) ++starts;
+    EXPECT_GE(starts, 1);
+    EXPECT_LE(starts, 2) << log.toStdString();
+}
+
 // ---- Files that must not hang, bloat or fail silently.
 
 std::string wholeFile(const std::string& path)
