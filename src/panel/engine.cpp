@@ -49,28 +49,9 @@ Engine::Engine(Line& line, LinkState& link, Clock& clock, Pacer& pacer, Screen& 
 
 bool Engine::checkProgram()
 {
-    const auto& steps = plan_->steps();
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-        if (const Text* bad = stepFault(steps[i])) {
-            screen_.message(fill(*bad, stepNumber(i)));
-            return false;
-        }
-    }
-    const int n = groupN();
-    if (n == 1) return true;
-    // Each group holds one step for each of @1..@N.
-    for (std::size_t g = 0; g + n <= steps.size(); g += n) {
-        unsigned seen = 0;
-        for (int m = 0; m < n; ++m) {
-            const int a = steps[g + m].address;
-            if (a < 1 || a > n || (seen & (1u << a))) {
-                screen_.message(fill(kSyncGroupBroken, stepNumber(g + m), std::to_string(n)));
-                return false;
-            }
-            seen |= 1u << a;
-        }
-    }
-    return true;
+    const auto why = stepsRefusal(plan_->steps(), mode_);
+    if (why) screen_.message(*why);
+    return !why;
 }
 
 bool Engine::takeCycles()
@@ -78,10 +59,9 @@ bool Engine::takeCycles()
     Panel& p = panel_;
     const auto cycles = static_cast<std::size_t>(std::max(1, p.cycles));
     const std::size_t count = plan_->count();
-    // The step counters are 32-bit: a long loaded program times 10000 cycles
-    // may not fit them.
-    if (count > static_cast<std::size_t>(INT32_MAX) / cycles) {
-        screen_.message(fill(kRunTooLong, std::to_string(count), std::to_string(cycles)));
+    // A long loaded program times 10000 cycles may not fit the counters.
+    if (const auto why = lengthRefusal(count, cycles)) {
+        screen_.message(*why);
         return false;
     }
     cycles_ = cycles;

@@ -7,8 +7,10 @@
 #include "base/texts.h"
 #include "base/timing.h"
 #include "program/motion_program.h"
+#include "program/run_checks.h"
 #include "stage/address_records.h"
 #include "program/motion_program.h"
+#include "program/run_checks.h"
 
 namespace kvt::engine_detail {
 
@@ -20,15 +22,6 @@ inline bool validAddress(int a)
 inline std::string stepNumber(std::size_t i)
 {
     return std::to_string(i + 1);
-}
-
-// What makes a step impossible to send, or null for a sound step.
-inline const Text* stepFault(const ProgramStep& s)
-{
-    if (!validAddress(s.address)) return &kStepBadAddress;
-    if (s.direction > 1) return &kStepBadDirection;
-    if (s.speedIndex < 1 || s.speedIndex > SpeedTable::kMaxIndex) return &kStepBadSpeed;
-    return nullptr;
 }
 
 inline double& positionOfAddress(AddressRecords& records, std::uint8_t a)

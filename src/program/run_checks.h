@@ -1,15 +1,26 @@
 #pragma once
 // What a run refuses before its first frame, in the words of the panel's box.
-// The engine checks a loaded program this way; stagectl's estimate and plot
-// refuse the same files, so that they never describe a run that cannot start.
+// The engine checks a program this way; stagectl's estimate and plot refuse
+// the same files, so that they never describe a run that cannot start.
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/texts.h"
 #include "program/motion_program.h"
 
 namespace kvt {
+
+// What makes a step impossible to send, or null for a sound step.
+const Text* stepFault(const ProgramStep& s);
+
+// A step no controller could carry out, or a synchronized group that does
+// not hold one step for each of @1..@N.
+std::optional<std::string> stepsRefusal(const std::vector<ProgramStep>& steps, RunMode mode);
+
+// The run's step counters are 32-bit: `count` steps `cycles` times over must fit.
+std::optional<std::string> lengthRefusal(std::size_t count, std::size_t cycles);
 
 // The box a run of `steps` in `mode`, `cycles` times over, stops at; nothing
 // for a program that starts.
