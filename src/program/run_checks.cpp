@@ -6,14 +6,6 @@
 
 namespace kvt {
 
-const Text* stepFault(const ProgramStep& s)
-{
-    if (s.address < 1 || s.address > 15) return &kStepBadAddress;
-    if (s.direction > 1) return &kStepBadDirection;
-    if (s.speedIndex < 1 || s.speedIndex > SpeedTable::kMaxIndex) return &kStepBadSpeed;
-    return nullptr;
-}
-
 std::optional<std::string> stepsRefusal(const std::vector<ProgramStep>& steps, RunMode mode)
 {
     for (std::size_t i = 0; i < steps.size(); ++i)

@@ -8,12 +8,20 @@
 #include <vector>
 
 #include "base/texts.h"
+#include "base/timing.h"
 #include "program/motion_program.h"
 
 namespace kvt {
 
-// What makes a step impossible to send, or null for a sound step.
-const Text* stepFault(const ProgramStep& s);
+// What makes a step impossible to send, or null for a sound step (inline:
+// a run's start asks it of every step).
+inline const Text* stepFault(const ProgramStep& s)
+{
+    if (s.address < 1 || s.address > 15) return &kStepBadAddress;
+    if (s.direction > 1) return &kStepBadDirection;
+    if (s.speedIndex < 1 || s.speedIndex > SpeedTable::kMaxIndex) return &kStepBadSpeed;
+    return nullptr;
+}
 
 // A step no controller could carry out, or a synchronized group that does
 // not hold one step for each of @1..@N.
