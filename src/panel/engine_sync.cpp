@@ -28,11 +28,10 @@ using namespace engine_detail;
 
 namespace {
 
-std::int32_t signedPulses(const std::array<std::uint8_t, 4>& b)
+// The count as the controller takes it: unsigned, all 32 bits.
+std::uint32_t pulsesOf(const std::array<std::uint8_t, 4>& b)
 {
-    const std::uint32_t v =
-        b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
-    return static_cast<std::int32_t>(v);
+    return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
 }
 
 }  // namespace
@@ -60,7 +59,7 @@ void Engine::onStartAck(const Reply& r)
     GroupMember& m = group_[a];
     m.armed = true;
     m.travel = s->signedTravel;
-    m.seconds = signedPulses(sent_[a].pulseBytes) / SpeedTable::rate(s->speedIndex);
+    m.seconds = pulsesOf(sent_[a].pulseBytes) / SpeedTable::rate(s->speedIndex);
 
     if (group_.armedCount(n) != n) {
         // The next member must belong to the same group.
@@ -77,7 +76,7 @@ void Engine::onStartAck(const Reply& r)
 
 void Engine::launchGroup()
 {
-    const std::int32_t longest = group_.launch(groupN());
+    const std::int64_t longest = group_.launch(groupN());
     std::int64_t t = 3 * static_cast<std::int64_t>(longest);
     if (t < 5) t = 5;
     const std::int64_t ms = t * (mode_ == RunMode::Sync2 ? 1000 : 2000);

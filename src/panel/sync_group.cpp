@@ -28,9 +28,9 @@ bool SyncGroup::allDone(int n) const
     return true;
 }
 
-std::int32_t SyncGroup::launch(int n)
+std::int64_t SyncGroup::launch(int n)
 {
-    std::int32_t longest = std::numeric_limits<std::int32_t>::min();
+    std::int64_t longest = 0;
     for (int k = 1; k <= n; ++k) {
         members_[k].armed = false;
         members_[k].moving = true;

@@ -10,7 +10,7 @@ struct GroupMember {
     bool done = false;         // it reported its end since the broadcast
     bool moving = false;       // started by the broadcast, end not yet seen
     double travel = 0;         // what its move adds to its position
-    std::int32_t seconds = 0;  // how long its move takes, whole seconds
+    std::int64_t seconds = 0;  // how long its move takes, whole seconds
 };
 
 class SyncGroup {
@@ -26,7 +26,7 @@ public:
     bool allDone(int n) const;
     // The broadcast went to the first n members: they move now. Returns the
     // longest of their moves in seconds.
-    std::int32_t launch(int n);
+    std::int64_t launch(int n);
 
 private:
     std::array<GroupMember, 5> members_{};  // index 1..4 used

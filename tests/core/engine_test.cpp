@@ -407,8 +407,10 @@ INSTANTIATE_TEST_SUITE_P(
                       TimeoutCase{"Sync3OneAndTwo", RunMode::Sync3, {1174, 2348, 1}, 12000},
                       TimeoutCase{"Sync3None", RunMode::Sync3, {1, 1, 1}, 10000},
                       TimeoutCase{"Sync4TenSeconds", RunMode::Sync4, {11740, 1, 1, 1}, 60000},
-                      // A count above 2^31 reads as negative: the floor of 5 s holds.
-                      TimeoutCase{"Sync3NegativeCount", RunMode::Sync3, {0x80000000u, 1, 1}, 10000},
+                      // A count of 2^31 or more is a count, not a negative number:
+                      // months of travel, not the floor of 5 s.
+                      TimeoutCase{"Sync3CountOf2To31", RunMode::Sync3, {0x80000000u, 1, 1}, 0xFFFFFFFFu},
+                      TimeoutCase{"Sync2LargestCount", RunMode::Sync2, {1, 0xFFFFFFFFu}, 0xFFFFFFFFu},
                       // Weeks of travel: the time-out stays within the tick count's range.
                       TimeoutCase{"Sync3Huge", RunMode::Sync3, {0x7FFFFFFFu, 1, 1}, 0xFFFFFFFFu}),
     [](const auto& info) { return std::string(info.param.name); });
