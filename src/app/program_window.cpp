@@ -17,6 +17,8 @@
 #include <QToolButton>
 #include <algorithm>
 
+#include "app/edit_keys.h"
+#include "app/language.h"
 #include "app/program_table_model.h"
 #include "app/ui_texts.h"
 #include "panel/panel_status.h"
@@ -106,9 +108,9 @@ ProgramWindow::ProgramWindow(StageCtrl& core, QWidget* parent)
     leftBox->setContentsMargins(0, 0, 0, 0);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(3);
-    auto action = [&](const Text& t, QKeySequence key, void (ProgramWindow::*slot)()) {
+    auto action = [&](const Text& t, const QList<QKeySequence>& keys, void (ProgramWindow::*slot)()) {
         auto* a = new QAction(u(t.str()), this);
-        a->setShortcut(key);
+        a->setShortcuts(keys);
         a->setShortcutContext(Qt::WindowShortcut);
         if (slot) connect(a, &QAction::triggered, this, slot);
         addAction(a);
@@ -117,16 +119,19 @@ ProgramWindow::ProgramWindow(StageCtrl& core, QWidget* parent)
         connect(b, &QPushButton::clicked, a, &QAction::trigger);
         connect(a, &QAction::changed, b, [a, b] { b->setEnabled(a->isEnabled()); });
         buttons->addWidget(b);
+        keyed_.append({b, a, t.source});
         return a;
     };
-    editActions_ = {action(kInsertBefore, QKeySequence(Qt::SHIFT | Qt::Key_Insert), &ProgramWindow::insertBefore),
-                    action(kInsertAfter, QKeySequence(Qt::Key_Insert), &ProgramWindow::insertAfter),
-                    action(kDeleteRows, QKeySequence::Delete, &ProgramWindow::deleteSelected),
-                    action(kMoveUp, QKeySequence(Qt::ALT | Qt::Key_Up), &ProgramWindow::moveUp),
-                    action(kMoveDown, QKeySequence(Qt::ALT | Qt::Key_Down), &ProgramWindow::moveDown)};
+    editActions_ = {action(kInsertBefore, {QKeySequence(Qt::SHIFT | Qt::Key_Insert)}, &ProgramWindow::insertBefore),
+                    action(kInsertAfter, {QKeySequence(Qt::Key_Insert)}, &ProgramWindow::insertAfter),
+                    action(kDeleteRows, {QKeySequence(Qt::Key_Delete)}, &ProgramWindow::deleteSelected),
+                    action(kMoveUp, {QKeySequence(Qt::ALT | Qt::Key_Up)}, &ProgramWindow::moveUp),
+                    action(kMoveDown, {QKeySequence(Qt::ALT | Qt::Key_Down)}, &ProgramWindow::moveDown)};
     buttons->addSpacing(8);
-    undo_ = action(kUndo, QKeySequence::Undo, nullptr);
-    redo_ = action(kRedo, QKeySequence::Redo, nullptr);
+    undo_ = action(kUndo, undoKeys(), nullptr);
+    redo_ = action(kRedo, redoKeys(), nullptr);
+    bindRedoKeysInTextFields();
+    showKeysInTips();
     connect(undo_, &QAction::triggered, this, [this] { model_->undo(); });
     connect(redo_, &QAction::triggered, this, [this] { model_->redo(); });
     buttons->addStretch();
@@ -219,12 +224,18 @@ void ProgramWindow::poll()
 void ProgramWindow::changeEvent(QEvent* e)
 {
     // The buttons follow the main window's language switch by themselves; the
-    // headers and the plot's texts are drawn again.
+    // headers, the buttons' tips and the plot's texts are drawn again.
     if (e->type() == QEvent::LanguageChange) {
         emit model_->headerDataChanged(Qt::Horizontal, 0, ProgramTableModel::ColumnCount - 1);
+        showKeysInTips();
         redrawPlot();
     }
     QWidget::changeEvent(e);
+}
+
+void ProgramWindow::showKeysInTips()
+{
+    for (const Keyed& k : keyed_) k.button->setToolTip(withKeys(ui(k.source), k.action->shortcuts()));
 }
 
 void ProgramWindow::redrawPlot()

@@ -52,6 +52,7 @@ private:
     void selectRows(int first, int count);
     void updateEnabled();
     void askSavePlot();
+    void showKeysInTips();
 
     StageCtrl& c_;
     ProgramTableModel* model_;
@@ -65,6 +66,12 @@ private:
     QList<QAction*> editActions_;
     QAction* undo_;
     QAction* redo_;
+    struct Keyed {
+        QPushButton* button;
+        QAction* action;
+        const char* source;  // the button's text
+    };
+    QList<Keyed> keyed_;
     std::optional<std::size_t> markedStep_;
     QElapsedTimer stepClock_;
     bool running_ = false;

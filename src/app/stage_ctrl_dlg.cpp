@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "app/about_dlg.h"
+#include "app/edit_keys.h"
 #include "app/new_type_dlg.h"
 #include "app/param_set_dlg.h"
 #include "app/program_window.h"
@@ -53,6 +54,7 @@ CStageCtrlDlg::CStageCtrlDlg(const Options& options, QWidget* parent)
     initArtwork();
     useLanguage(options.language.value_or(rememberedLanguage(profile_)));
     installQtTranslations(*QCoreApplication::instance());
+    bindRedoKeysInTextFields();
     setWindowTitle(u(kProductName));
     // Caption, system menu, minimize box, no resizing, own taskbar button.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QLineSeries>
 #include <QProcess>
 #include <QPushButton>
@@ -231,6 +232,62 @@ TEST_F(ModelFixture, TheUsualKeysDeleteUndoRedoAndMove)
     QTest::keyClick(window.table(), Qt::Key_Up, Qt::AltModifier);
     EXPECT_EQ(steps(), (std::vector<ProgramStep>{start[1], start[0]}));
     EXPECT_EQ(window.selectedRows(), std::vector<std::size_t>{0}) << "the moved row stays selected";
+}
+
+// Ctrl+Y and Ctrl+Shift+Z both redo, whatever the platform binds; in a cell's
+// editor they redo its typing and leave the table's edits alone. Each
+// button's tip names its keys.
+TEST_F(ModelFixture, BothRedoKeysRedoAndTheButtonsNameTheirKeys)
+{
+    const std::vector<ProgramStep> start{makeStep(1, 0, 19, 20000, 0, 10), makeStep(2, 1, 3, 4000, 0, -2)};
+    load(RunMode::Sequential, start);
+    ProgramWindow window(rig.ctrl);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const QKeyCombination redoKeys[] = {Qt::CTRL | Qt::Key_Y, Qt::CTRL | Qt::SHIFT | Qt::Key_Z};
+    for (QKeyCombination redo : redoKeys) {
+        window.table()->setFocus();
+        window.table()->selectRow(0);
+        QTest::keyClick(window.table(), Qt::Key_Delete);
+        QTest::keyClick(window.table(), Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_EQ(steps(), start);
+        QTest::keyClick(window.table(), redo.key(), redo.keyboardModifiers());
+        EXPECT_EQ(steps(), std::vector<ProgramStep>{start[1]}) << QKeySequence(redo).toString().toStdString();
+        QTest::keyClick(window.table(), Qt::Key_Z, Qt::ControlModifier);
+    }
+    ASSERT_TRUE(window.model()->undoStack()->canRedo());
+
+    for (QKeyCombination redo : redoKeys) {
+        window.table()->edit(window.model()->index(0, ProgramTableModel::TravelColumn));
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("5"));
+        QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_EQ(editor->text(), QStringLiteral("10"));
+        QTest::keyClick(editor, redo.key(), redo.keyboardModifiers());
+        EXPECT_EQ(editor->text(), QStringLiteral("5")) << QKeySequence(redo).toString().toStdString();
+        EXPECT_EQ(steps(), start) << "the table's edit stays undone";
+        QTest::keyClick(editor, Qt::Key_Escape);
+    }
+
+    const struct {
+        const Text& button;
+        std::vector<QKeySequence> keys;
+    } tips[] = {{kInsertBefore, {QKeySequence(Qt::SHIFT | Qt::Key_Insert)}},
+                {kDeleteRows, {QKeySequence(Qt::Key_Delete)}},
+                {kUndo, {QKeySequence(Qt::CTRL | Qt::Key_Z)}},
+                {kRedo, {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}}};
+    for (const auto& t : tips) {
+        QPushButton* button = nullptr;
+        for (auto* b : window.findChildren<QPushButton*>())
+            if (b->text() == QString::fromStdString(t.button.str())) button = b;
+        ASSERT_NE(button, nullptr) << t.button.str();
+        for (const QKeySequence& k : t.keys)
+            EXPECT_TRUE(button->toolTip().contains(k.toString(QKeySequence::NativeText)))
+                << button->toolTip().toStdString();
+    }
 }
 
 TEST(ProgramPlotTest, EachAddressHasALineThroughItsMovesOnTheEstimatedTime)
