@@ -2,11 +2,13 @@
 
 #include <QChart>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QGraphicsScene>
 #include <QImage>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QPainter>
+#include <QRawFont>
 #include <QScatterSeries>
 #include <QSvgGenerator>
 #include <QValueAxis>
@@ -35,12 +37,29 @@ double roundStep(double v)
     return 10 * p;
 }
 
+// Qt Charts makes room for a vertical axis's title by the height of the
+// title's font; Chinese drawn from a fallback font stands taller, and the
+// title was cut to "..." (seen turned as "⋮"). A text gets the font Qt would
+// fall back to when its own lacks some of its characters.
+QFont holding(QFont font, const QString& text)
+{
+    // Its own glyphs only: QFontMetrics would count the fallbacks too.
+    const QRawFont own = QRawFont::fromFont(font);
+    bool all = true;
+    for (char32_t c : text.toUcs4()) all = all && own.supportsCharacter(c);
+    if (all) return font;
+    const QRawFont chinese = QRawFont::fromFont(font, QFontDatabase::SimplifiedChinese);
+    if (chinese.isValid()) font.setFamilies({chinese.familyName()});
+    return font;
+}
+
 }  // namespace
 
 ProgramPlot::ProgramPlot() : chart_(new QChart)
 {
     chart_->legend()->setAlignment(Qt::AlignBottom);
     chart_->setMargins(QMargins(4, 4, 4, 4));
+    titleFont_ = chart_->titleFont();
     show({});
 }
 
@@ -104,10 +123,12 @@ void ProgramPlot::show(const ProgramPath& path, int columns)
         marks_.clear();
         valueAxes_.clear();
         chart_->setTitle(title);
+        chart_->setTitleFont(holding(titleFont_, title));
         timeAxis_ = new QValueAxis;
         timeAxis_->setTitleText(u(kPlotTimeAxis));
         timeAxis_->setLabelFormat(QStringLiteral("%.4g"));
         chart_->addAxis(timeAxis_, Qt::AlignBottom);
+        timeAxis_->setTitleFont(holding(timeAxis_->titleFont(), timeAxis_->titleText()));
     } else {
         // Each change of a range lays out every line again (with its outline
         // for the mouse): the lines are emptied first and filled once at the end.
@@ -128,6 +149,7 @@ void ProgramPlot::show(const ProgramPath& path, int columns)
             // The grid follows the first axis.
             axis->setGridLineVisible(side == 0);
             chart_->addAxis(axis, side % 2 == 0 ? Qt::AlignLeft : Qt::AlignRight);
+            axis->setTitleFont(holding(axis->titleFont(), axis->titleText()));
             valueAxes_.append(axis);
         } else {
             axis = valueAxes_[side];

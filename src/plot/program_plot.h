@@ -2,6 +2,7 @@
 // The path plot: one line per address, position (its unit) against the
 // estimated time of the run (s), one value axis per unit, and a marker for
 // the current point of a run.
+#include <QFont>
 #include <QList>
 #include <QSize>
 #include <QString>
@@ -45,6 +46,7 @@ public:
 
 private:
     QChart* chart_;
+    QFont titleFont_;  // the theme's, before a text chose its family
     bool owned_ = true;
     ProgramPath path_;
     QList<QLineSeries*> lines_;

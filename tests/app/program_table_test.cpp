@@ -9,11 +9,14 @@
 #include <QChartView>
 #include <QDir>
 #include <QFile>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QImage>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScatterSeries>
 #include <QSvgRenderer>
 #include <QTableView>
@@ -22,6 +25,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/language.h"
 #include "app/program_table_model.h"
 #include "app/program_window.h"
 #include "app/stage_ctrl_dlg.h"
@@ -394,6 +398,72 @@ TEST_F(ModelFixture, Sync3WindowShowsTheRunAndRefusesEditsMeanwhile)
     }
 }
 
+// The vertical axes' titles as the chart laid them out: one that does not fit
+// is cut, down to "..." at worst.
+QStringList drawnVerticalTitles(QGraphicsScene* scene)
+{
+    QStringList titles;
+    for (QGraphicsItem* i : scene->items())
+        if (auto* t = dynamic_cast<QGraphicsTextItem*>(i); t && t->isVisible() && t->rotation() != 0)
+            titles << t->toPlainText();
+    titles.sort();
+    return titles;
+}
+
+// The texts of an SVG picture run together: a title may be written in pieces.
+QString textOfSvg(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(file.readAll()).remove(QRegularExpression(QStringLiteral("<[^>]*>|\\n")));
+}
+
+QStringList verticalTitles(const QChart* chart)
+{
+    QStringList titles;
+    for (QAbstractAxis* a : chart->axes(Qt::Vertical)) titles << a->titleText();
+    titles.sort();
+    return titles;
+}
+
+// Each position axis's title reads whole in both languages, in the window at
+// its default size and in the picture it saves. One-digit tick labels leave
+// a title the least room.
+TEST_F(ModelFixture, PositionAxisTitlesReadInFullInBothLanguages)
+{
+    rig.ctrl.records.ofAddress(3).stageType = StageKvtF1;
+    rig.ctrl.records.ofAddress(3).resolution = 0.0009;
+    const std::vector<ProgramStep> programs[] = {
+        {makeStep(1, 0, 19, 5001, 0, 5)},
+        {makeStep(1, 0, 19, 5001, 0, 5), makeStep(3, 0, 19, 5556, 0, 5)},
+        {makeStep(7, 0, 19, 5001, 0, 5)}};  // no stage: no unit
+    ProgramWindow window(rig.ctrl);
+    window.show();
+    struct Chinese {
+        ~Chinese() { useLanguage(Language::Chinese); }
+    } atTheEnd;
+    for (Language l : {Language::Chinese, Language::English}) {
+        useLanguage(l);
+        QEvent change(QEvent::LanguageChange);
+        QApplication::sendEvent(&window, &change);
+        for (const auto& steps : programs) {
+            load(RunMode::Sequential, steps);
+            window.poll();
+            // The plot is drawn in a turn of its own, and laid out in the next.
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            const QStringList titles = verticalTitles(window.plot().chart());
+            ASSERT_EQ(titles.size(), static_cast<int>(steps.size()));
+            EXPECT_EQ(drawnVerticalTitles(window.chartView()->scene()), titles);
+
+            const QString svg = dir.filePath(QStringLiteral("plot.svg"));
+            ASSERT_TRUE(window.savePlot(svg, nullptr));
+            const QString drawn = textOfSvg(svg);
+            for (const QString& t : titles) EXPECT_TRUE(drawn.contains(t)) << t.toStdString();
+        }
+    }
+}
+
 TEST(StagectlPlot, WritesAnSvgAndAPngOfTheAskedSize)
 {
     QTemporaryDir dir;
@@ -429,6 +499,15 @@ TEST(StagectlPlot, WritesAnSvgAndAPngOfTheAskedSize)
     for (int x = 0; x < image.width(); ++x)
         if (qGray(image.pixel(x, image.height() / 2)) < 200) ++dark;
     EXPECT_GT(dark, 2) << "lines and axes are drawn";
+
+    // An axis of one-digit ticks keeps its whole title in either language.
+    const QString five = dir.filePath(QStringLiteral("five.sc1"));
+    ASSERT_FALSE(writeProgramFile(five.toStdString(), {makeStep(1, 0, 19, 5001, 0, 5)}));
+    const QString profile = dir.filePath(QStringLiteral("StageCtrl.ini"));
+    for (const auto& [lang, title] : {std::pair{"zh", "位置 (单位未定)"}, std::pair{"en", "Position (unit unknown)"}}) {
+        ASSERT_EQ(stagectl({"--lang", lang, "--profile", profile, "plot", five, "--out", svg}), 0);
+        EXPECT_TRUE(textOfSvg(svg).contains(QString::fromUtf8(title))) << lang;
+    }
 
     // A name without .svg or .png, and an odd count for Sync2.
     EXPECT_EQ(stagectl({"plot", file, "--out", dir.filePath("p.jpg")}), 2);
