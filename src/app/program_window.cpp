@@ -3,16 +3,15 @@
 #include <QAction>
 #include <QBoxLayout>
 #include <QChartView>
-#include <QComboBox>
 #include <QEvent>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
-#include <QStyledItemDelegate>
+#include <QStyle>
 #include <QTableView>
 #include <QToolButton>
 #include <algorithm>
@@ -20,6 +19,7 @@
 #include "app/edit_keys.h"
 #include "app/language.h"
 #include "app/program_table_model.h"
+#include "app/step_delegate.h"
 #include "app/ui_texts.h"
 #include "panel/panel_status.h"
 #include "panel/stage_ctrl.h"
@@ -33,62 +33,6 @@ QString u(const std::string& s)
     return QString::fromStdString(s);
 }
 
-// Lists for the address, direction and speed; a line for the travel and the
-// delay, whose text the core checks like the panel's fields.
-class StepDelegate : public QStyledItemDelegate {
-public:
-    StepDelegate(ProgramTableModel* m, QObject* parent) : QStyledItemDelegate(parent), m_(m) {}
-
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                          const QModelIndex& index) const override
-    {
-        switch (index.column()) {
-        case ProgramTableModel::AddressColumn: {
-            auto* c = new QComboBox(parent);
-            for (int a = 1; a <= 15; ++a) c->addItem(QStringLiteral("@%1").arg(a, 0, 16).toUpper(), a);
-            return c;
-        }
-        case ProgramTableModel::DirectionColumn: {
-            auto* c = new QComboBox(parent);
-            c->addItem(QString::fromLatin1(kDirectionRemote), 0);
-            c->addItem(QString::fromLatin1(kDirectionLocal), 1);
-            return c;
-        }
-        case ProgramTableModel::SpeedColumn: {
-            auto* c = new QComboBox(parent);
-            const int address = index.siblingAtColumn(ProgramTableModel::AddressColumn)
-                                    .data(Qt::EditRole)
-                                    .toInt();
-            for (int i = 1; i <= SpeedTable::kMaxIndex; ++i)
-                c->addItem(QStringLiteral("%1  %2").arg(i).arg(m_->speedText(address, i)), i);
-            return c;
-        }
-        case ProgramTableModel::TravelColumn:
-        case ProgramTableModel::DelayColumn: return new QLineEdit(parent);
-        default: return QStyledItemDelegate::createEditor(parent, option, index);
-        }
-    }
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override
-    {
-        const QVariant v = index.data(Qt::EditRole);
-        if (auto* c = qobject_cast<QComboBox*>(editor))
-            c->setCurrentIndex(std::max(0, c->findData(v.toInt())));
-        else if (auto* e = qobject_cast<QLineEdit*>(editor))
-            e->setText(v.toString());
-    }
-    void setModelData(QWidget* editor, QAbstractItemModel* model,
-                      const QModelIndex& index) const override
-    {
-        if (auto* c = qobject_cast<QComboBox*>(editor))
-            model->setData(index, QString::number(c->currentData().toInt()), Qt::EditRole);
-        else if (auto* e = qobject_cast<QLineEdit*>(editor))
-            model->setData(index, e->text(), Qt::EditRole);
-    }
-
-private:
-    ProgramTableModel* m_;
-};
-
 }  // namespace
 
 ProgramWindow::ProgramWindow(StageCtrl& core, QWidget* parent)
@@ -97,17 +41,18 @@ ProgramWindow::ProgramWindow(StageCtrl& core, QWidget* parent)
     setSourcedTitle(this, kTableWindowTitle.source);
     resize(1180, 620);
 
-    auto* split = new QSplitter(Qt::Horizontal, this);
+    split_ = new QSplitter(Qt::Horizontal, this);
+    split_->setChildrenCollapsible(false);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(4, 4, 4, 4);
-    outer->addWidget(split);
+    outer->addWidget(split_);
 
     // ---- The table and its buttons.
-    auto* left = new QWidget;
+    auto* left = tablePart_ = new QWidget;
     auto* leftBox = new QVBoxLayout(left);
     leftBox->setContentsMargins(0, 0, 0, 0);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(3);
+    buttons_ = new QGridLayout;
+    buttons_->setSpacing(3);
     auto action = [&](const Text& t, const QList<QKeySequence>& keys, void (ProgramWindow::*slot)()) {
         auto* a = new QAction(u(t.str()), this);
         a->setShortcuts(keys);
@@ -118,7 +63,6 @@ ProgramWindow::ProgramWindow(StageCtrl& core, QWidget* parent)
         b->setAutoDefault(false);
         connect(b, &QPushButton::clicked, a, &QAction::trigger);
         connect(a, &QAction::changed, b, [a, b] { b->setEnabled(a->isEnabled()); });
-        buttons->addWidget(b);
         keyed_.append({b, a, t.source});
         return a;
     };
@@ -127,15 +71,14 @@ ProgramWindow::ProgramWindow(StageCtrl& core, QWidget* parent)
                     action(kDeleteRows, {QKeySequence(Qt::Key_Delete)}, &ProgramWindow::deleteSelected),
                     action(kMoveUp, {QKeySequence(Qt::ALT | Qt::Key_Up)}, &ProgramWindow::moveUp),
                     action(kMoveDown, {QKeySequence(Qt::ALT | Qt::Key_Down)}, &ProgramWindow::moveDown)};
-    buttons->addSpacing(8);
     undo_ = action(kUndo, undoKeys(), nullptr);
     redo_ = action(kRedo, redoKeys(), nullptr);
     bindRedoKeysInTextFields();
     showKeysInTips();
     connect(undo_, &QAction::triggered, this, [this] { model_->undo(); });
     connect(redo_, &QAction::triggered, this, [this] { model_->redo(); });
-    buttons->addStretch();
-    leftBox->addLayout(buttons);
+    layButtons(true);
+    leftBox->addLayout(buttons_);
 
     table_ = new QTableView;
     table_->setModel(model_);
@@ -148,19 +91,20 @@ ProgramWindow::ProgramWindow(StageCtrl& core, QWidget* parent)
     // Fixed widths and heights: nothing is measured over ten thousand rows.
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table_->verticalHeader()->setDefaultSectionSize(22);
-    const int widths[] = {48, 46, 70, 96, 96, 86, 70, 86};
-    for (int i = 0; i < ProgramTableModel::ColumnCount; ++i) table_->setColumnWidth(i, widths[i]);
+    for (int i = 0; i < ProgramTableModel::ColumnCount; ++i)
+        table_->setColumnWidth(i, columnWidths_[static_cast<std::size_t>(i)]);
     table_->horizontalHeader()->setStretchLastSection(true);
     leftBox->addWidget(table_);
-    split->addWidget(left);
+    split_->addWidget(left);
 
     // ---- The plot.
-    auto* right = new QWidget;
+    auto* right = plotPart_ = new QWidget;
     auto* rightBox = new QVBoxLayout(right);
     rightBox->setContentsMargins(0, 0, 0, 0);
     chartView_ = new QChartView(plot_.release());
     chartView_->setRenderHint(QPainter::Antialiasing);
-    chartView_->setMinimumSize(360, 260);
+    chartView_->setMinimumSize(320, 240);
+    chartView_->installEventFilter(this);
     rightBox->addWidget(chartView_);
     auto* saveLine = new QHBoxLayout;
     auto* save = sourced(new QPushButton, kSavePlot.source);
@@ -169,10 +113,11 @@ ProgramWindow::ProgramWindow(StageCtrl& core, QWidget* parent)
     saveLine->addStretch();
     saveLine->addWidget(save);
     rightBox->addLayout(saveLine);
-    split->addWidget(right);
-    split->setStretchFactor(0, 1);
-    split->setStretchFactor(1, 1);
-    split->setSizes({620, 560});
+    split_->addWidget(right);
+    split_->setStretchFactor(0, 1);
+    split_->setStretchFactor(1, 1);
+    split_->setSizes({tableWidth(), width() - tableWidth()});
+    fitMinimum();
 
     redraw_.setSingleShot(true);
     redraw_.setInterval(0);
@@ -221,6 +166,87 @@ void ProgramWindow::poll()
     if (wasRunning != running_) updateEnabled();
 }
 
+int ProgramWindow::tableWidth() const
+{
+    // The columns, the frame and room for the scroll bar.
+    int w = 2 * table_->frameWidth() + table_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    for (int c : columnWidths_) w += c;
+    return w;
+}
+
+int ProgramWindow::sideBySideWidth() const
+{
+    const QMargins m = layout()->contentsMargins();
+    return m.left() + m.right() + tableWidth() + split_->handleWidth() + chartView_->minimumWidth();
+}
+
+QList<QSize> ProgramWindow::wantedSizes() const
+{
+    const QMargins m = layout()->contentsMargins();
+    return {QSize(std::max(1180, sideBySideWidth()), 620), QSize(tableWidth() + m.left() + m.right(), 900)};
+}
+
+void ProgramWindow::resizeEvent(QResizeEvent* e)
+{
+    arrange();
+    QWidget::resizeEvent(e);
+}
+
+void ProgramWindow::arrange()
+{
+    // Side by side when the whole table and a readable plot fit across, else
+    // the plot under the table, as beside a panel on a narrow screen.
+    const Qt::Orientation o = width() >= sideBySideWidth() ? Qt::Horizontal : Qt::Vertical;
+    if (o == split_->orientation()) return;
+    split_->setOrientation(o);
+    layButtons(o == Qt::Horizontal);
+    const QMargins m = layout()->contentsMargins();
+    if (o == Qt::Horizontal)
+        split_->setSizes({tableWidth(), width() - m.left() - m.right() - tableWidth()});
+    else
+        split_->setSizes({(height() - m.top() - m.bottom()) * 2 / 5, (height() - m.top() - m.bottom()) * 3 / 5});
+}
+
+void ProgramWindow::layButtons(bool oneRow)
+{
+    // Edits, a gap, undo and redo in one row; narrow, the edits that add or
+    // remove over those that move and undo.
+    for (const Keyed& k : keyed_) buttons_->removeWidget(k.button);
+    for (int c = 0; c < buttons_->columnCount(); ++c) {
+        buttons_->setColumnStretch(c, 0);
+        buttons_->setColumnMinimumWidth(c, 0);
+    }
+    for (int i = 0; i < keyed_.size(); ++i) {
+        const int row = oneRow || i < 3 ? 0 : 1;
+        const int col = oneRow ? (i < 5 ? i : i + 1) : (i < 3 ? i : i - 3);
+        buttons_->addWidget(keyed_[i].button, row, col);
+    }
+    if (oneRow) buttons_->setColumnMinimumWidth(5, 2);
+    buttons_->setColumnStretch(oneRow ? 8 : 4, 1);
+    tablePart_->layout()->invalidate();
+}
+
+void ProgramWindow::fitMinimum()
+{
+    // As small as the plot under the table allows, so that a window side by
+    // side can still be narrowed into that; measured in that arrangement.
+    const QMargins m = layout()->contentsMargins();
+    const bool oneRow = split_->orientation() == Qt::Horizontal;
+    if (oneRow) layButtons(false);
+    const QSize a = tablePart_->minimumSizeHint();
+    if (oneRow) layButtons(true);
+    const QSize b = plotPart_->minimumSizeHint();
+    setMinimumSize(std::max(a.width(), b.width()) + m.left() + m.right(),
+                   a.height() + b.height() + split_->handleWidth() + m.top() + m.bottom());
+}
+
+bool ProgramWindow::eventFilter(QObject* o, QEvent* e)
+{
+    // A narrower plot breaks its title into more lines.
+    if (o == chartView_ && e->type() == QEvent::Resize) plot_.fitTitle(chartView_->width());
+    return QWidget::eventFilter(o, e);
+}
+
 void ProgramWindow::changeEvent(QEvent* e)
 {
     // The buttons follow the main window's language switch by themselves; the
@@ -229,6 +255,11 @@ void ProgramWindow::changeEvent(QEvent* e)
         emit model_->headerDataChanged(Qt::Horizontal, 0, ProgramTableModel::ColumnCount - 1);
         showKeysInTips();
         redrawPlot();
+        // Once the buttons read in the new language.
+        QTimer::singleShot(0, this, [this] {
+            fitMinimum();
+            arrange();
+        });
     }
     QWidget::changeEvent(e);
 }
@@ -242,7 +273,7 @@ void ProgramWindow::redrawPlot()
 {
     // Never more points than the plot has pixels across (a screen's width at most).
     plot_.show(programPath(c_.program.steps(), model_->estimate(), model_->scales()),
-               std::max(chartView_->width(), 400));
+               std::max(chartView_->width(), chartView_->minimumWidth()));
 }
 
 std::vector<std::size_t> ProgramWindow::selectedRows() const

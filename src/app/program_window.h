@@ -1,10 +1,12 @@
 #pragma once
-// The program table and the path plot side by side, in a window of their own
-// beside the fixed-size main window: the table needs eight columns and the
-// plot room to be read, and both should stay in view while the operator edits.
+// The program table and the path plot in a window of their own beside the
+// fixed-size main window: side by side when the whole table and a readable
+// plot fit across, else the plot under the table; both stay in view while the
+// operator edits.
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
+#include <array>
 #include <optional>
 
 #include "plot/program_plot.h"
@@ -12,6 +14,8 @@
 class QAction;
 class QChartView;
 class QPushButton;
+class QGridLayout;
+class QSplitter;
 class QTableView;
 
 namespace kvt {
@@ -26,6 +30,9 @@ public:
     ~ProgramWindow() override;
 
     ProgramTableModel* model() const { return model_; }
+    // The sizes to open at: table and plot side by side, then the plot under
+    // the table.
+    QList<QSize> wantedSizes() const;
     QTableView* table() const { return table_; }
     ProgramPlot& plot() { return plot_; }
     QChartView* chartView() const { return chartView_; }
@@ -46,6 +53,8 @@ public:
 
 protected:
     void changeEvent(QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
     void redrawPlot();
@@ -53,10 +62,20 @@ private:
     void updateEnabled();
     void askSavePlot();
     void showKeysInTips();
+    int tableWidth() const;
+    int sideBySideWidth() const;
+    void arrange();
+    void fitMinimum();
+    void layButtons(bool oneRow);
 
     StageCtrl& c_;
     ProgramTableModel* model_;
     QTableView* table_;
+    std::array<int, 8> columnWidths_{48, 46, 70, 96, 96, 86, 70, 86};
+    QSplitter* split_;
+    QGridLayout* buttons_;
+    QWidget* tablePart_;
+    QWidget* plotPart_;
     ProgramPlot plot_;
     QChartView* chartView_;
     QTimer poll_;

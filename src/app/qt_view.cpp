@@ -3,6 +3,7 @@
 #include "app/ui_texts.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -16,6 +17,14 @@ namespace kvt {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 std::string ss(const QString& s) { return s.toStdString(); }
+
+QWidget* QtView::owner() const
+{
+    QWidget* active = QApplication::activeWindow();
+    for (const QPointer<QWidget>& w : sharing_)
+        if (w && w == active) return active;
+    return window_;
+}
 
 QWidget* QtView::widget(int ctl) const
 {
@@ -163,14 +172,14 @@ void QtView::setFocus(int ctl)
 void QtView::message(const std::string& t)
 {
     QMessageBox box(QMessageBox::NoIcon, window_ ? window_->windowTitle() : QString(), toWidgetText(t.data(), t.size()),
-                    QMessageBox::Ok, window_);
+                    QMessageBox::Ok, owner());
     box.exec();
 }
 
 bool QtView::ask(const std::string& t, const std::string& caption)
 {
     QMessageBox box(QMessageBox::Question, qs(caption), toWidgetText(t.data(), t.size()),
-                    QMessageBox::Yes | QMessageBox::No, window_);
+                    QMessageBox::Yes | QMessageBox::No, owner());
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }
@@ -179,7 +188,7 @@ std::optional<std::string> QtView::chooseFile(const FileChoice& choice)
 {
     // "文本文档(*.sc1)|*.sc1||" -> "文本文档(*.sc1)"
     QString filter = qs(choice.filter).section(QLatin1Char('|'), 0, 0);
-    QFileDialog d(window_, QString(), QString(), filter);
+    QFileDialog d(owner(), QString(), QString(), filter);
     d.setOption(QFileDialog::DontUseNativeDialog);
     if (choice.save) {
         d.setAcceptMode(QFileDialog::AcceptSave);

@@ -3,9 +3,11 @@
 // operation does what that kind of widget can do. Shared by every window.
 #include <QDialog>
 #include <QEvent>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <map>
+#include <vector>
 
 #include "base/view.h"
 
@@ -25,6 +27,9 @@ public:
     // Sub-dialogs that runDialog shows, by dialog number.
     void bindDialog(DialogId id, QDialog* d) { dialogs_[id] = d; }
     void bindModeless(DialogId id, QWidget* w) { modeless_[id] = w; }
+    // Boxes and file choosers that come up while this window of the view's
+    // own is the active one belong to it.
+    void shareBoxes(QWidget* window) { sharing_.push_back(window); }
 
     // A sub-dialog's events reach the core through the owner's guard, as the
     // main window's do: a port error is shown, never thrown through Qt.
@@ -59,7 +64,10 @@ private:
         std::map<QObject*, int> pending;
         bool eventFilter(QObject* o, QEvent* e) override;
     };
+    QWidget* owner() const;
+
     QWidget* window_;
+    std::vector<QPointer<QWidget>> sharing_;
     std::map<int, std::string> unshown_;
     ShowFilter showFilter_;
     std::map<int, QWidget*> widgets_;

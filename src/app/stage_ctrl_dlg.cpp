@@ -10,6 +10,7 @@
 #include <QLayout>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <functional>
 
@@ -22,6 +23,7 @@
 #include "app/qt_translations.h"
 #include "app/run_status_view.h"
 #include "app/ui_texts.h"
+#include "app/window_place.h"
 #include "panel/window_width.h"
 
 #ifdef Q_OS_WIN
@@ -116,6 +118,7 @@ void CStageCtrlDlg::shutDown()
     if (destroyed_) return;
     destroyed_ = true;
     core_->onDestroy();
+    rememberProgramWindow();
     if (const auto failed = profile_.sync()) view_.message(*failed);
 }
 
@@ -251,13 +254,71 @@ void CStageCtrlDlg::done(int r)
 
 namespace kvt {
 
+namespace {
+
+const char* const kPlaceSection = "Panel";
+const char* const kPlaceKey = "ProgramWindow";
+
+}  // namespace
+
 ProgramWindow* CStageCtrlDlg::openProgramWindow()
 {
-    if (!programWindow_) programWindow_ = new ProgramWindow(*core_, this);
+    if (!programWindow_) {
+        programWindow_ = new ProgramWindow(*core_, this);
+        // A refused edit's box comes up over the table, not behind the panel.
+        view_.shareBoxes(programWindow_);
+        const std::string kept = profile_.readText(kPlaceSection, kPlaceKey, "");
+        if (kept.empty() || !programWindow_->restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(kept))))
+            placeBesidePanel();
+    }
+    if (!programWindow_->isVisible()) keepOnScreen();
     programWindow_->show();
     programWindow_->raise();
     programWindow_->activateWindow();
     return programWindow_;
+}
+
+}  // namespace kvt
+
+namespace kvt {
+
+namespace {
+
+// Before the window is shown its frame is not known: the panel's stands in.
+QMargins frameOf(const QWidget* w)
+{
+    const QRect f = w->frameGeometry();
+    const QRect g = w->geometry();
+    return {g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom()};
+}
+
+}  // namespace
+
+void CStageCtrlDlg::placeBesidePanel()
+{
+    const QMargins frame = frameOf(this);
+    QList<QSize> wanted;
+    for (const QSize& s : programWindow_->wantedSizes()) wanted << s.grownBy(frame);
+    const QRect f = besidePanel(frameGeometry(), screen()->availableGeometry(), wanted,
+                                programWindow_->minimumSize().grownBy(frame));
+    programWindow_->setGeometry(f.marginsRemoved(frame));
+}
+
+void CStageCtrlDlg::keepOnScreen()
+{
+    // On the screen it was left on, if that is still there.
+    const QMargins frame = frameOf(this);
+    const QRect now = programWindow_->geometry().marginsAdded(frame);
+    const QScreen* on = QGuiApplication::screenAt(now.center());
+    const QRect f = keptWithin(now, (on ? on : screen())->availableGeometry(),
+                               programWindow_->minimumSize().grownBy(frame));
+    programWindow_->setGeometry(f.marginsRemoved(frame));
+}
+
+void CStageCtrlDlg::rememberProgramWindow()
+{
+    if (programWindow_)
+        profile_.writeText(kPlaceSection, kPlaceKey, programWindow_->saveGeometry().toBase64().toStdString());
 }
 
 }  // namespace kvt

@@ -65,6 +65,11 @@ private:
     // Binds the control number and forwards the widget's operator events.
     void wire(int ctl, QWidget* w);
     void shutDown();
+    // The program window beside the panel the first time, where it was left
+    // after that (the profile keeps it), always within the screen's free area.
+    void placeBesidePanel();
+    void keepOnScreen();
+    void rememberProgramWindow();
 
     QtView view_{this};
     CMSComm comm_;

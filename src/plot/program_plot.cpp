@@ -11,6 +11,8 @@
 #include <QRawFont>
 #include <QScatterSeries>
 #include <QSvgGenerator>
+#include <QTextDocumentFragment>
+#include <QTextLayout>
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
@@ -111,7 +113,7 @@ void ProgramPlot::show(const ProgramPath& path, int columns)
     std::vector<std::pair<int, std::string>> layout;
     for (const AxisPath& a : path.axes) layout.emplace_back(a.address, a.unit);
     const QString title = u(kPlotTitle);
-    const bool rebuild = layout != layout_ || title != chart_->title() || !timeAxis_;
+    const bool rebuild = layout != layout_ || title != title_ || !timeAxis_;
     layout_ = layout;
     if (rebuild) {
         chart_->removeAllSeries();
@@ -122,7 +124,7 @@ void ProgramPlot::show(const ProgramPath& path, int columns)
         lines_.clear();
         marks_.clear();
         valueAxes_.clear();
-        chart_->setTitle(title);
+        title_ = title;
         chart_->setTitleFont(holding(titleFont_, title));
         timeAxis_ = new QValueAxis;
         timeAxis_->setTitleText(u(kPlotTimeAxis));
@@ -197,6 +199,23 @@ void ProgramPlot::show(const ProgramPath& path, int columns)
         for (QLegendMarker* m : chart_->legend()->markers(mark)) m->setVisible(false);
         marks_.append(mark);
     }
+    fitTitle(columns);
+}
+
+void ProgramPlot::fitTitle(int width)
+{
+    // Less the chart's margins and the text's own.
+    QTextLayout layout(title_, chart_->titleFont());
+    layout.beginLayout();
+    QStringList lines;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(width - 24, 1));
+        lines << title_.mid(line.textStart(), line.textLength()).trimmed().toHtmlEscaped();
+    }
+    layout.endLayout();
+    const QString html = lines.size() < 2 ? lines.join(QString())
+                                          : QStringLiteral("<center>%1</center>").arg(lines.join(QStringLiteral("<br>")));
+    if (html != chart_->title()) chart_->setTitle(html);
 }
 
 void ProgramPlot::markAt(std::optional<double> seconds)
@@ -228,7 +247,7 @@ bool saveChart(QChart* chart, const QString& path, QSize size, QString* error)
         svg.setFileName(path);
         svg.setSize(size);
         svg.setViewBox(QRect(QPoint(0, 0), size));
-        svg.setTitle(chart->title());
+        svg.setTitle(QTextDocumentFragment::fromHtml(chart->title()).toPlainText().simplified());
         QPainter painter;
         ok = painter.begin(&svg);
         if (ok) {

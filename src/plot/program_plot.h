@@ -36,6 +36,9 @@ public:
     // Draws the path anew (texts in the current language), with no more
     // points than a plot `columns` pixels wide shows.
     void show(const ProgramPath& path, int columns = 2000);
+    // Breaks the title into the lines a plot `width` pixels wide needs: Qt
+    // Charts would cut it short. show() does it for its `columns`.
+    void fitTitle(int width);
     // Marks each axis at this time of the run; none takes the marks away.
     void markAt(std::optional<double> seconds);
 
@@ -47,6 +50,7 @@ public:
 private:
     QChart* chart_;
     QFont titleFont_;  // the theme's, before a text chose its family
+    QString title_;    // in the language it was drawn in, on one line
     bool owned_ = true;
     ProgramPath path_;
     QList<QLineSeries*> lines_;

@@ -22,6 +22,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <fstream>
 #include <sstream>
 
@@ -559,7 +560,7 @@ TEST(ProgramWindowButton, OpensTheWindowOverTheWindowsCore)
     for (auto* b : window->findChildren<QPushButton*>()) found |= b->text() == QStringLiteral("Insert before");
     EXPECT_TRUE(found);
     window->poll();
-    EXPECT_EQ(window->plot().chart()->title(),
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(window->plot().chart()->title()).toPlainText().simplified(),
               QStringLiteral("Position of each address (from the run's start) against the estimated time"));
     dlg.setLanguage(Language::Chinese);
 
