@@ -180,6 +180,10 @@
         <translation>Output pulses</translation>
     </message>
     <message>
+        <source>模拟总线</source>
+        <translation>simulated bus</translation>
+    </message>
+    <message>
         <source>顺序或同步运行选择</source>
         <translation>Sequential or synchronized run</translation>
     </message>
@@ -704,6 +708,10 @@ Rotation stage resolution (deg) = step angle ÷ microsteps ÷ gear ratio.</trans
     <message>
         <source>运动中</source>
         <translation>moving</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>State</translation>
     </message>
     <message>
         <source>以上方案循环执行%1次</source>

@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <algorithm>
 
+#include "app/box_title.h"
 #include "app/edit_keys.h"
 #include "app/language.h"
 #include "app/program_table_model.h"
@@ -91,8 +92,7 @@ ProgramWindow::ProgramWindow(StageCtrl& core, QWidget* parent)
     // Fixed widths and heights: nothing is measured over ten thousand rows.
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table_->verticalHeader()->setDefaultSectionSize(22);
-    for (int i = 0; i < ProgramTableModel::ColumnCount; ++i)
-        table_->setColumnWidth(i, columnWidths_[static_cast<std::size_t>(i)]);
+    fitColumns();
     table_->horizontalHeader()->setStretchLastSection(true);
     leftBox->addWidget(table_);
     split_->addWidget(left);
@@ -166,6 +166,17 @@ void ProgramWindow::poll()
     if (wasRunning != running_) updateEnabled();
 }
 
+void ProgramWindow::fitColumns()
+{
+    // Wide enough for the usual contents and for the header, whichever is wider.
+    const int contents[] = {48, 46, 70, 96, 96, 86, 70, 86};
+    for (int i = 0; i < ProgramTableModel::ColumnCount; ++i) {
+        auto& w = columnWidths_[static_cast<std::size_t>(i)];
+        w = std::max(contents[i], table_->horizontalHeader()->sectionSizeHint(i));
+        table_->setColumnWidth(i, w);
+    }
+}
+
 int ProgramWindow::tableWidth() const
 {
     // The columns, the frame and room for the scroll bar.
@@ -192,12 +203,12 @@ void ProgramWindow::resizeEvent(QResizeEvent* e)
     QWidget::resizeEvent(e);
 }
 
-void ProgramWindow::arrange()
+void ProgramWindow::arrange(bool again)
 {
     // Side by side when the whole table and a readable plot fit across, else
     // the plot under the table, as beside a panel on a narrow screen.
     const Qt::Orientation o = width() >= sideBySideWidth() ? Qt::Horizontal : Qt::Vertical;
-    if (o == split_->orientation()) return;
+    if (o == split_->orientation() && !again) return;
     split_->setOrientation(o);
     layButtons(o == Qt::Horizontal);
     const QMargins m = layout()->contentsMargins();
@@ -253,12 +264,13 @@ void ProgramWindow::changeEvent(QEvent* e)
     // headers, the buttons' tips and the plot's texts are drawn again.
     if (e->type() == QEvent::LanguageChange) {
         emit model_->headerDataChanged(Qt::Horizontal, 0, ProgramTableModel::ColumnCount - 1);
+        fitColumns();
         showKeysInTips();
         redrawPlot();
         // Once the buttons read in the new language.
         QTimer::singleShot(0, this, [this] {
             fitMinimum();
-            arrange();
+            arrange(true);
         });
     }
     QWidget::changeEvent(e);
@@ -357,7 +369,11 @@ void ProgramWindow::askSavePlot()
         !path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive))
         path += QLatin1String(".png");
     QString why;
-    if (!savePlot(path, &why)) QMessageBox::warning(this, windowTitle(), u(fill(kPlotSaveFailed, path.toStdString())));
+    if (savePlot(path, &why)) return;
+    QMessageBox box(QMessageBox::Warning, windowTitle(), u(fill(kPlotSaveFailed, path.toStdString())),
+                    QMessageBox::Ok, this);
+    keepTitleWhole(box);
+    box.exec();
 }
 
 }  // namespace kvt

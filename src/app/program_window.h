@@ -62,16 +62,18 @@ private:
     void updateEnabled();
     void askSavePlot();
     void showKeysInTips();
+    void fitColumns();
     int tableWidth() const;
     int sideBySideWidth() const;
-    void arrange();
+    // Again: the table's share anew, its columns having changed.
+    void arrange(bool again = false);
     void fitMinimum();
     void layButtons(bool oneRow);
 
     StageCtrl& c_;
     ProgramTableModel* model_;
     QTableView* table_;
-    std::array<int, 8> columnWidths_{48, 46, 70, 96, 96, 86, 70, 86};
+    std::array<int, 8> columnWidths_{};
     QSplitter* split_;
     QGridLayout* buttons_;
     QWidget* tablePart_;

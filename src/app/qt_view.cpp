@@ -1,5 +1,6 @@
 #include "app/qt_view.h"
 
+#include "app/box_title.h"
 #include "app/ui_texts.h"
 
 #include <QAbstractButton>
@@ -43,7 +44,8 @@ std::string QtView::text(int ctl)
     }
     if (auto* l = qobject_cast<QLabel*>(w)) return ss(l->text());
     if (auto* b = qobject_cast<QAbstractButton*>(w)) return ss(b->text());
-    if (auto* c = qobject_cast<QComboBox*>(w)) return ss(c->currentText());
+    if (auto* c = qobject_cast<QComboBox*>(w))
+        return ss(labels_.count(ctl) ? c->currentData().toString() : c->currentText());
     return {};
 }
 
@@ -146,8 +148,16 @@ void QtView::setItems(int ctl, const std::vector<std::string>& items)
     if (!c) return;
     QSignalBlocker block(c);
     c->clear();
-    for (const auto& s : items) c->addItem(qs(s));
+    const auto label = labels_.find(ctl);
+    for (const auto& s : items) c->addItem(label == labels_.end() ? qs(s) : label->second(s), qs(s));
     c->setCurrentIndex(-1);
+}
+
+void QtView::relabel()
+{
+    for (const auto& [ctl, label] : labels_)
+        if (auto* c = qobject_cast<QComboBox*>(widget(ctl)))
+            for (int i = 0; i < c->count(); ++i) c->setItemText(i, label(ss(c->itemData(i).toString())));
 }
 
 void QtView::setSelection(int ctl, int index)
@@ -173,6 +183,7 @@ void QtView::message(const std::string& t)
 {
     QMessageBox box(QMessageBox::NoIcon, window_ ? window_->windowTitle() : QString(), toWidgetText(t.data(), t.size()),
                     QMessageBox::Ok, owner());
+    keepTitleWhole(box);
     box.exec();
 }
 
@@ -181,6 +192,7 @@ bool QtView::ask(const std::string& t, const std::string& caption)
     QMessageBox box(QMessageBox::Question, qs(caption), toWidgetText(t.data(), t.size()),
                     QMessageBox::Yes | QMessageBox::No, owner());
     box.setDefaultButton(QMessageBox::No);
+    keepTitleWhole(box);
     return box.exec() == QMessageBox::Yes;
 }
 

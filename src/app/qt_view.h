@@ -30,6 +30,11 @@ public:
     // Boxes and file choosers that come up while this window of the view's
     // own is the active one belong to it.
     void shareBoxes(QWidget* window) { sharing_.push_back(window); }
+    // A list whose items the operator reads under other names than the
+    // core's: the core still chooses by index and reads its own names.
+    void labelItems(int ctl, std::function<QString(const std::string&)> label) { labels_[ctl] = std::move(label); }
+    // The language changed: the labels again.
+    void relabel();
 
     // A sub-dialog's events reach the core through the owner's guard, as the
     // main window's do: a port error is shown, never thrown through Qt.
@@ -73,6 +78,7 @@ private:
     std::map<int, QWidget*> widgets_;
     std::map<int, QDialog*> dialogs_;
     std::map<int, QWidget*> modeless_;
+    std::map<int, std::function<QString(const std::string&)>> labels_;
 };
 
 }  // namespace kvt

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTableView>
 
 #include "link/frame.h"
@@ -19,8 +20,8 @@ QString u(const std::string& s)
 }
 
 constexpr int kPollMs = 200;
-// The position first: the wide part is narrow, and the model is the column
-// that may be cut (its tooltip holds it whole).
+// The position first: the wide part is narrow. The model shows without its
+// firmware version (the tooltip holds it whole), so that all five fit.
 enum Column { ColAddress, ColPosition, ColMoving, ColStage, ColModel, ColCount };
 
 bool sameRows(const std::vector<AxisRow>& a, const std::vector<AxisRow>& b)
@@ -60,6 +61,8 @@ QVariant AxisTableModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) return {};
     const AxisRow& r = rows_[static_cast<std::size_t>(index.row())];
+    if (role == Qt::DisplayRole && index.column() == ColModel)
+        return u(r.model.substr(0, r.model.find(',')));
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
         switch (index.column()) {
         case ColAddress: return u(addressName(static_cast<std::uint8_t>(r.address)));
@@ -72,7 +75,9 @@ QVariant AxisTableModel::data(const QModelIndex& index, int role) const
     }
     if (role == Qt::TextAlignmentRole && index.column() == ColPosition)
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
-    if (role == Qt::FontRole && r.moving) {
+    // The mark and the position that changes stand out; the names keep their
+    // width, so that all five columns still fit.
+    if (role == Qt::FontRole && r.moving && (index.column() == ColMoving || index.column() == ColPosition)) {
         QFont f;
         f.setBold(true);
         return f;
@@ -86,7 +91,7 @@ QVariant AxisTableModel::headerData(int section, Qt::Orientation o, int role) co
     switch (section) {
     case ColAddress: return u(kAxisAddress.str());
     case ColPosition: return u(kAxisPosition.str());
-    case ColMoving: return QString();
+    case ColMoving: return u(kAxisState.str());
     case ColStage: return u(kAxisStage.str());
     case ColModel: return u(kAxisModel.str());
     }
@@ -120,10 +125,14 @@ RunStatusView::RunStatusView(std::function<PanelStatus()> snapshot, QWidget* win
     table_->setSelectionMode(QAbstractItemView::NoSelection);
     table_->setFocusPolicy(Qt::NoFocus);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table_->horizontalHeader()->setStretchLastSection(true);
+    // Each column as its contents: a stretched last one would be cut to the
+    // room left instead.
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // As wide idle as while a run marks a row: the columns stay where they are.
+    table_->horizontalHeader()->setSectionResizeMode(ColMoving, QHeaderView::Fixed);
     table_->verticalHeader()->setDefaultSectionSize(18);
-    table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // What does not fit can still be read: nothing is cut at the edge.
+    table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     table_->setWordWrap(false);
     status_->setObjectName(QStringLiteral("statusLine"));
     status_->setSizeGripEnabled(false);
@@ -131,6 +140,16 @@ RunStatusView::RunStatusView(std::function<PanelStatus()> snapshot, QWidget* win
     status_->addWidget(statusText_, 1);
     connect(&poll_, &QTimer::timeout, this, &RunStatusView::refresh);
     poll_.start(kPollMs);
+    fitMovingColumn();
+}
+
+void RunStatusView::fitMovingColumn()
+{
+    QFont bold = table_->font();
+    bold.setBold(true);
+    const int margin = 2 * (table_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table_) + 1);
+    const int moving = QFontMetrics(bold).horizontalAdvance(u(kAxisMoving.str())) + margin + 2;
+    table_->setColumnWidth(ColMoving, std::max(moving, table_->horizontalHeader()->sectionSizeHint(ColMoving)));
 }
 
 void RunStatusView::refresh()
@@ -155,6 +174,7 @@ void RunStatusView::refresh()
 void RunStatusView::retranslate()
 {
     model_.retranslate();
+    fitMovingColumn();
     refresh();
 }
 

@@ -48,6 +48,8 @@ public:
     void retranslate();
 
 private:
+    void fitMovingColumn();
+
     std::function<PanelStatus()> snapshot_;
     QProgressBar* bar_;
     QLabel* time_;

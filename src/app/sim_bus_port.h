@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "app/ms_comm.h"
+#include "base/texts.h"
 #include "link/serial_port.h"
 #include "sim/bus.h"
 #include "sim/bus_config.h"
@@ -15,6 +16,8 @@
 namespace kvt {
 
 inline const char* const kSimulatedBusName = "simulated bus";
+// How the window's port list and status line name it.
+inline const char* const kSimulatedBusLabel = KVT_TR("模拟总线");
 
 class BusPort : public QObject, public SerialPort {
     Q_OBJECT

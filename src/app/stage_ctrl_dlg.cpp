@@ -48,6 +48,12 @@ QString u(const char* s)
     return QString::fromUtf8(s);
 }
 
+// The simulated bus in the operator's language; a real port by its own name.
+QString portLabel(const std::string& name)
+{
+    return name == kSimulatedBusName ? ui(kSimulatedBusLabel) : QString::fromStdString(name);
+}
+
 }  // namespace
 
 CStageCtrlDlg::CStageCtrlDlg(const Options& options, QWidget* parent)
@@ -86,7 +92,14 @@ CStageCtrlDlg::CStageCtrlDlg(const Options& options, QWidget* parent)
         busy = percent >= 0;
     };
 
-    status_ = new RunStatusView([this] { return panelStatus(*core_); }, this);
+    status_ = new RunStatusView(
+        [this] {
+            PanelStatus s = panelStatus(*core_);
+            s.port = portLabel(s.port).toStdString();
+            return s;
+        },
+        this);
+    view_.labelItems(PortList, portLabel);
     buildWindow();
     buildHidden();
     addAboutItem();
@@ -185,6 +198,7 @@ void CStageCtrlDlg::setLanguage(Language l)
     rememberLanguage(profile_, l);
     installQtTranslations(*QCoreApplication::instance());
     retranslate(this);
+    view_.relabel();
     // Longer words need wider label columns: lay the panel out again now.
     for (QLayout* l : findChildren<QLayout*>()) l->invalidate();
     for (QLayout* l : findChildren<QLayout*>()) l->activate();

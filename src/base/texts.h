@@ -157,6 +157,7 @@ inline constexpr Text kAxisModel{KVT_TR("型号")};
 inline constexpr Text kAxisStage{KVT_TR("平移台类型")};
 inline constexpr Text kAxisPosition{KVT_TR("位置")};
 inline constexpr Text kAxisMoving{KVT_TR("运动中")};
+inline constexpr Text kAxisState{KVT_TR("状态")};  // the header over 运动中
 // The last line of a listing run over several cycles.
 inline constexpr Text kCyclesNote{KVT_TR("以上方案循环执行%1次")};
 // A run whose cycles would make more steps than the counters hold: %1 steps,

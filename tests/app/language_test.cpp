@@ -5,21 +5,29 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTemporaryDir>
 
 #include "app/about_dlg.h"
+#include "app/clipping.h"
 #include "app/language.h"
 #include "app/modal_watch.h"
 #include "app/new_type_dlg.h"
 #include "app/param_set_dlg.h"
+#include "app/program_window.h"
 #include "app/pulse_dlg.h"
 #include "app/qt_translations.h"
+#include "app/run_status_view.h"
 #include "app/stage_ctrl_dlg.h"
+#include "rig/make_step.h"
 #include "rig/recording_port.h"
 
 namespace kvt {
@@ -145,6 +153,30 @@ TEST_F(Languages, MenuChoiceReachesWindowDialogsAndMessagesAtOnceAndIsRemembered
     EXPECT_TRUE(groupTitles().contains(QStringLiteral("运行控制")));
 }
 
+// The simulated bus is named in the interface's language in the port list and
+// the status line; the core still opens it by its own name.
+TEST_F(Languages, TheSimulatedBusIsNamedInTheInterfacesLanguage)
+{
+    port.names = {"COM1", kSimulatedBusName};
+    open();
+    auto* ports = qobject_cast<QComboBox*>(dlg->view().widget(PortList));
+    auto* status = dlg->statusView().statusBar()->findChild<QLabel*>(QStringLiteral("statusText"));
+    ASSERT_NE(status, nullptr);
+    const int sim = ports->findData(QString::fromUtf8(kSimulatedBusName));
+    ASSERT_GE(sim, 0);
+    ports->setCurrentIndex(sim);
+    dlg->core().onCommand(ConnectButton);
+    ASSERT_FALSE(port.opened.empty());
+    EXPECT_EQ(port.opened.back(), kSimulatedBusName);
+    for (auto [l, name] : {std::pair{Language::Chinese, "模拟总线"}, std::pair{Language::English, "simulated bus"}}) {
+        dlg->setLanguage(l);
+        dlg->statusView().refresh();
+        EXPECT_EQ(ports->itemText(sim), QString::fromUtf8(name));
+        EXPECT_TRUE(status->text().startsWith(QString::fromUtf8(name) + QLatin1Char(' '))) << status->text().toStdString();
+        EXPECT_EQ(ports->itemText(ports->findData(QStringLiteral("COM1"))), QStringLiteral("COM1"));
+    }
+}
+
 TEST_F(Languages, CommandLineChoiceWinsOverTheProfileAndChineseIsTheDefault)
 {
     open();
@@ -166,37 +198,16 @@ TEST_F(Languages, CommandLineChoiceWinsOverTheProfileAndChineseIsTheDefault)
 namespace kvt {
 namespace {
 
-// Whether the widget shows its whole text at its present size.
-bool clipped(QWidget* w, QString* what)
-{
-    if (!w->isVisible()) return false;
-    if (auto* l = qobject_cast<QLabel*>(w)) {
-        if (l->wordWrap() || l->text().isEmpty() || !l->pixmap().isNull()) return false;
-        *what = l->text();
-        return l->fontMetrics().horizontalAdvance(l->text()) > l->contentsRect().width();
-    }
-    if (auto* b = qobject_cast<QAbstractButton*>(w)) {
-        *what = b->text();
-        if (b->text().isEmpty()) return false;
-        // A push button's hint holds the style's minimum width as well.
-        if (qobject_cast<QPushButton*>(b))
-            return b->fontMetrics().horizontalAdvance(b->text()) + 8 > b->contentsRect().width();
-        return b->sizeHint().width() > b->width();
-    }
-    if (auto* g = qobject_cast<QGroupBox*>(w)) {
-        *what = g->title();
-        return g->fontMetrics().horizontalAdvance(g->title()) + 16 > g->width();
-    }
-    return false;
-}
-
-// No label, button or group title is cut off, in either language, in the
-// narrow and the wide window and in each dialog. With KVT_SHOTS set to a
-// folder, each of them is also saved there as a PNG to look at.
+// No label, button, group title, table header or cell is cut off or missing,
+// in either language: in the narrow and the wide window, in each dialog and
+// in the program window as it opens beside the panel and side by side; nor
+// is the title of a box, the core's or the program window's. With KVT_SHOTS
+// set to a folder, each of them is also saved there as a PNG to look at.
 TEST_F(Languages, NothingIsClippedInEitherLanguage)
 {
     const QString shots = qEnvironmentVariable("KVT_SHOTS");
     open();
+    dlg->core().program.append(test::makeStep(1, 0, 19, 20000, 100, 10));
     for (Language l : {Language::Chinese, Language::English}) {
         dlg->languageAction(l)->trigger();
         const QString lang = QString::fromLatin1(languageName(l));
@@ -209,8 +220,8 @@ TEST_F(Languages, NothingIsClippedInEitherLanguage)
             for (QWidget* w : all) {
                 if (w->window() != top) continue;
                 QString what;
-                EXPECT_FALSE(clipped(w, &what)) << name.toStdString() << " " << lang.toStdString() << ": "
-                                                << what.toStdString();
+                EXPECT_FALSE(test::clipped(w, &what)) << name.toStdString() << " " << lang.toStdString() << ": "
+                                                      << what.toStdString();
             }
         };
         check(dlg.get(), QStringLiteral("window_narrow"));
@@ -227,6 +238,42 @@ TEST_F(Languages, NothingIsClippedInEitherLanguage)
         }
         CAboutDlg about(dlg.get());
         check(&about, QStringLiteral("about"));
+
+        ProgramWindow* table = dlg->openProgramWindow();
+        table->poll();
+        check(table, QStringLiteral("program_window_beside"));
+        table->resize(table->wantedSizes().front());
+        check(table, QStringLiteral("program_window_wide"));
+
+        auto box = [&](const QString& name, const std::function<void()>& trigger) {
+            QString title = QStringLiteral("(no box)");
+            bool cut = true;
+            test::onNext<QMessageBox>([&](QMessageBox* b) {
+                title = b->windowTitle();
+                cut = test::titleCut(b);
+                if (!shots.isEmpty()) b->grab().save(shots + QLatin1Char('/') + name + QLatin1Char('_') + lang + ".png");
+            });
+            trigger();
+            EXPECT_FALSE(cut) << name.toStdString() << " " << lang.toStdString() << ": " << title.toStdString();
+        };
+        box(QStringLiteral("box_message"), [&] {
+            qobject_cast<QLineEdit*>(dlg->view().widget(TravelEdit))->setText(QStringLiteral("abc"));
+            dlg->core().onEnter();
+            qobject_cast<QLineEdit*>(dlg->view().widget(TravelEdit))->setText(QStringLiteral("10"));
+        });
+        box(QStringLiteral("box_question"), [&] { dlg->view().ask("?", kAskDisconnectCaption.str()); });
+        box(QStringLiteral("box_plot_not_saved"), [&] {
+            test::onNextWindow([&](QWidget* w) {
+                auto* chooser = qobject_cast<QFileDialog*>(w);
+                if (!chooser) return false;
+                chooser->selectFile(dir.filePath(QStringLiteral("missing/plot.png")));
+                static_cast<QDialog*>(chooser)->accept();
+                return true;
+            });
+            for (auto* b : table->findChildren<QPushButton*>())
+                if (b->text() == QString::fromStdString(kSavePlot.str())) b->click();
+        });
+        table->hide();
     }
 }
 

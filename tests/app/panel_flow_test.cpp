@@ -11,12 +11,14 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
+#include "app/clipping.h"
 #include "app/run_status_view.h"
 #include "app/stage_ctrl_dlg.h"
 
@@ -79,7 +81,7 @@ TEST_F(PanelFlow, ConnectScanSelectAndJogTenMillimetres)
     bus.setTimeScale(0.01);  // moves a hundred times faster; the line keeps its pace
 
     auto* ports = as<QComboBox>(PortList);
-    ports->setCurrentIndex(ports->findText(QString::fromUtf8(kSimulatedBusName)));
+    ports->setCurrentIndex(ports->findData(QString::fromUtf8(kSimulatedBusName)));
     as<QPushButton>(ConnectButton)->click();
     ASSERT_TRUE(dlg->core().link.linkOpen);
 
@@ -109,7 +111,7 @@ TEST_F(PanelFlow, EscapeStopsAJogAfterItsMove)
     sim::Bus& bus = dlg->busPort().bus();
     bus.setTimeScale(0.5);
     auto* ports = as<QComboBox>(PortList);
-    ports->setCurrentIndex(ports->findText(QString::fromUtf8(kSimulatedBusName)));
+    ports->setCurrentIndex(ports->findData(QString::fromUtf8(kSimulatedBusName)));
     as<QPushButton>(ConnectButton)->click();
     dlg->core().records.ofAddress(1).stageType = StageKvtA;
     choose(AddressList, 0);
@@ -140,15 +142,15 @@ TEST_F(PanelFlow, EscapeStopsAJogAfterItsMove)
 }
 
 // A three-step program over @1 and @2 in the wide window: the progress bar,
-// the times, the positions table with the moving address and the status
-// line, in both languages (build/shots/run_wide_zh.png, run_wide_en.png,
+// the times, the positions table with the moving address (every column of it
+// whole) and the status line, in both languages (build/shots/run_wide_zh.png, run_wide_en.png,
 // run_narrow_en.png).
 TEST_F(PanelFlow, ARunShowsProgressPositionsAndTheLinkInBothLanguages)
 {
     sim::Bus& bus = dlg->busPort().bus();
     bus.setTimeScale(0.3);
     auto* ports = as<QComboBox>(PortList);
-    ports->setCurrentIndex(ports->findText(QString::fromUtf8(kSimulatedBusName)));
+    ports->setCurrentIndex(ports->findData(QString::fromUtf8(kSimulatedBusName)));
     as<QPushButton>(ConnectButton)->click();
     for (int a : {1, 2}) {
         dlg->core().records.ofAddress(a).stageType = StageKvtA;
@@ -174,13 +176,23 @@ TEST_F(PanelFlow, ARunShowsProgressPositionsAndTheLinkInBothLanguages)
     auto* line = status.statusBar()->findChild<QLabel*>(QStringLiteral("statusText"));
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->text().section(QStringLiteral(" · "), 0, 1),
-              QString::fromUtf8(kSimulatedBusName) + QStringLiteral(" 已打开 · 运行第2步，共3步"));
+              QStringLiteral("模拟总线 已打开 · 运行第2步，共3步"));
     QAbstractItemModel* rows = status.positions()->model();
     ASSERT_EQ(rows->rowCount(), 2);
     EXPECT_EQ(rows->index(0, 1).data().toString(), QStringLiteral("4 mm"));
     EXPECT_EQ(rows->index(0, 2).data().toString(), QString());
     EXPECT_EQ(rows->index(1, 1).data().toString(), QStringLiteral("0 mm"));
     EXPECT_EQ(rows->index(1, 2).data().toString(), QStringLiteral("运动中"));
+    // Every column of the positions, its header and each cell, whole in the
+    // view; no scrolling needed to reach one.
+    auto positionsWhole = [&] {
+        QApplication::processEvents();
+        QString what;
+        for (QWidget* w : std::initializer_list<QWidget*>{status.positions(), status.positions()->horizontalHeader()})
+            EXPECT_FALSE(test::clipped(w, &what)) << what.toStdString();
+        EXPECT_FALSE(status.positions()->horizontalScrollBar()->isVisible());
+    };
+    positionsWhole();
     QDir().mkpath(QStringLiteral("shots"));
     dlg->grab().save(QStringLiteral("shots/run_wide_zh.png"));
 
@@ -188,6 +200,7 @@ TEST_F(PanelFlow, ARunShowsProgressPositionsAndTheLinkInBothLanguages)
     status.refresh();
     EXPECT_EQ(rows->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Position"));
     EXPECT_EQ(rows->index(1, 2).data().toString(), QStringLiteral("moving"));
+    positionsWhole();
     EXPECT_TRUE(line->text().contains(QStringLiteral("running step")));
     // The longer English words get the room they need: no label is cut.
     for (QLabel* l : dlg->findChildren<QLabel*>())

@@ -287,7 +287,7 @@ struct PanelOnBus : ::testing::Test {
     QComboBox* portList() { return qobject_cast<QComboBox*>(dlg->view().widget(PortList)); }
     void connectTo(const std::string& name)
     {
-        const int i = portList()->findText(QString::fromStdString(name));
+        const int i = portList()->findData(QString::fromStdString(name));
         ASSERT_GE(i, 0) << name;
         portList()->setCurrentIndex(i);
         qobject_cast<QPushButton*>(dlg->view().widget(ConnectButton))->click();
@@ -304,7 +304,7 @@ TEST_F(PanelOnBus, SimulatedBusIsListedAndAnswersInRealTime)
     open({"/dev/pts/987"});
     std::vector<std::string> items;
     for (int i = 0; i < portList()->count(); ++i)
-        items.push_back(portList()->itemText(i).toStdString());
+        items.push_back(portList()->itemData(i).toString().toStdString());
     EXPECT_NE(std::find(items.begin(), items.end(), "simulated bus"), items.end());
     EXPECT_NE(std::find(items.begin(), items.end(), "/dev/pts/987"), items.end());
     EXPECT_TRUE(std::is_sorted(items.begin(), items.end()));
