@@ -670,6 +670,18 @@ Rotation stage resolution (deg) = step angle ÷ microsteps ÷ gear ratio.</trans
         <translation>running step %1 of %2</translation>
     </message>
     <message>
+        <source>运行第%1组，共%2组</source>
+        <translation>running group %1 of %2</translation>
+    </message>
+    <message>
+        <source>平移台复位%1</source>
+        <translation>stage reset %1</translation>
+    </message>
+    <message>
+        <source>正在停止：等待%1当前移动结束（约%2）</source>
+        <translation>stopping: waiting for the current move of %1 to end (about %2)</translation>
+    </message>
+    <message>
         <source>脉冲输出%1</source>
         <translation>pulse output %1</translation>
     </message>

@@ -18,6 +18,7 @@ enum class PanelEvent {
     RunStarted,
     RunEnded,
     RunAborted,  // time-out, restart notice, stop: the program stays
+    RunStopping,  // stop asked: the run ends after the move on the line
     StepAdded,
     ProgramEmptied,  // by delete or clear
     ProgramLoaded,

@@ -256,16 +256,17 @@ int main(int argc, char** argv)
                 g_interrupted = 1;
             return;
         }
-        if (core.engine.running()) {
-            progress.clear();
-            std::cerr << "stagectl: " << (g_outputGone ? "standard output was closed; " : "")
-                      << "stopping after the current move (Ctrl-C "
-                      << (g_outputGone ? "ends" : "again ends") << " at once)\n";
-        }
         if (session)
             session->onInterrupt();
         else
             commands.stop();
+        // What the stop waits for, as the window's status line says it.
+        if (const auto w = core.engine.stopWait()) {
+            progress.clear();
+            std::cerr << "stagectl: " << (g_outputGone ? "standard output was closed; " : "")
+                      << kvt::stoppingText(*w) << " (Ctrl-C " << (g_outputGone ? "ends" : "again ends")
+                      << " at once)\n";
+        }
     });
 
     int status = 0;

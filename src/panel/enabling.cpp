@@ -66,6 +66,7 @@ const std::vector<EnablingRule>& enablingRules()
         {E::RunAborted,
          "run ended early, program kept",
          {panelEnable, resetIfKnown, off(StopButton)}},
+        {E::RunStopping, "stop heard, the move on the line ends first", {off(StopButton)}},
         {E::StepAdded,
          "step added",
          {on(RunButton), on(DeleteButton), on(ClearButton), on(SaveButton)}},

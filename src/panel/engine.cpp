@@ -204,7 +204,7 @@ void Engine::onReplyDeadline()
 
 void Engine::stop()
 {
-    if (!running_) return;
+    if (!running_ || stopping_) return;
     stopping_ = true;
     const bool sync = mode_ != RunMode::Sequential;
     const std::size_t at = state_.currentStep;
@@ -212,14 +212,53 @@ void Engine::stop()
         // Only a start on the line is let finish; a delay (its step is done)
         // or a half-sent chain ends here.
         if (reply_.letter() != kEndOfMove)
-            finish(RunEnd::Stopped, {}, reply_.waiting() ? at : at + 1);
-        return;
+            return finish(RunEnd::Stopped, {}, reply_.waiting() ? at : at + 1);
+        return announceStopping();
     }
-    if (syncWatch_) return;  // the group moves: it ends or times out first
+    // The group moves: it ends or times out first.
+    if (syncWatch_) return announceStopping();
     // An arming on the line counts as armed: its controller takes it whether
     // or not its acknowledgement is still awaited.
     const int armed = (reply_.letter() == LetterGo ? 1 : 0) + group_.armedCount(groupN());
-    if (armed == 0) finish(RunEnd::Stopped, {}, at - at % static_cast<std::size_t>(groupN()));
+    if (armed == 0) return finish(RunEnd::Stopped, {}, at - at % static_cast<std::size_t>(groupN()));
+    announceStopping();
+}
+
+void Engine::announceStopping()
+{
+    buttons_.apply(PanelEvent::RunStopping);
+    if (const auto w = stopWait()) log_.appendLine(stoppingText(*w) + "\r\n");
+    panel_.refreshPanel();
+}
+
+std::optional<Engine::StopWait> Engine::stopWait() const
+{
+    if (!running_ || !stopping_) return std::nullopt;
+    const std::uint32_t now = clock_.tickCount();
+    // A move that overran its time is about to end.
+    const auto left = [now](std::uint32_t since, std::int64_t us) {
+        return std::max<std::int64_t>(0, (us + 999) / 1000 - static_cast<std::int64_t>(now - since));
+    };
+    if (mode_ == RunMode::Sequential) return StopWait{reply_.from(), left(moveGoTick_, moveUs_)};
+    // The member that ends last; before the group starts, its whole move.
+    StopWait w;
+    for (int k = 1; k <= groupN(); ++k) {
+        const GroupMember& m = group_[k];
+        if (syncWatch_ ? !m.moving : !m.armed) continue;
+        const std::int64_t ms = syncWatch_ ? left(syncGoTick_, m.moveUs) : (m.moveUs + 999) / 1000;
+        if (w.address == 0 || ms > w.leftMs) w = {static_cast<std::uint8_t>(k), ms};
+    }
+    if (w.address == 0) {
+        // Only the arming on the line so far.
+        const ProgramStep& s = runStep(state_.currentStep);
+        w = {s.address, (moveTimeUs(s.pulseValue(), s.speedIndex) + 999) / 1000};
+    }
+    return w;
+}
+
+std::string stoppingText(const Engine::StopWait& w)
+{
+    return fill(kStopWaiting, addressName(w.address), formatDuration(w.leftMs));
 }
 
 }  // namespace kvt

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "base/reply_deadline.h"
@@ -61,6 +62,13 @@ public:
     // armed; a chain half sent is not completed.
     void stop();
     bool stopping() const { return stopping_; }
+    // While a stop waits for the move on the line to end: whose move, and
+    // about how long it still takes by the time model.
+    struct StopWait {
+        std::uint8_t address = 0;
+        std::int64_t leftMs = 0;
+    };
+    std::optional<StopWait> stopWait() const;
 
     // Replies, called by the dispatch.
     void onDirectionAck(const Reply& r);
@@ -84,6 +92,8 @@ public:
     bool running() const { return running_; }
     // The run in progress is a jog's.
     bool jogging() const { return running_ && jogging_; }
+    // The run in progress is a stage reset's.
+    bool resetting() const { return running_ && manual_ && !jogging_; }
     // How the line is used: the run's mode while one goes on (asked for
     // every received byte).
     RunMode mode() const { return running_ ? mode_ : chosenMode_; }
@@ -116,6 +126,8 @@ private:
     // when the run's step count does not fit the counters.
     bool takeCycles();
     void finishSequentialStep();
+    // A stop that waits for a move: Stop goes off, and the log says what it waits for.
+    void announceStopping();
 
     // ---- How a run ends (engine_end.cpp)
     // Every end stops the reply deadline and the group watch;
@@ -204,11 +216,17 @@ private:
 
     ReplyDeadline reply_;  // the reply the run waits for now
     std::array<SentSetting, 16> sent_{};
+    // The sequential start on the line: when it went and how long its move takes.
+    std::uint32_t moveGoTick_ = 0;
+    std::int64_t moveUs_ = 0;
 
     SyncGroup group_;
     std::uint32_t syncTimeoutMs_ = 0;
     std::uint32_t syncGoTick_ = 0;
     bool syncWatch_ = false;
 };
+
+// "正在停止：等待@1当前移动结束（约0:00:13）"
+std::string stoppingText(const Engine::StopWait& w);
 
 }  // namespace kvt

@@ -111,7 +111,9 @@ void Engine::sendGo()
     line_.send(p);
     if (a == 0) return reply_.stop();  // the group's watch takes over
     const ProgramStep& s = runStep(state_.currentStep);
-    reply_.expect(kEndOfMove, a, moveTimeUs(s.pulseValue(), s.speedIndex));
+    moveGoTick_ = clock_.tickCount();
+    moveUs_ = moveTimeUs(s.pulseValue(), s.speedIndex);
+    reply_.expect(kEndOfMove, a, moveUs_);
 }
 
 void Engine::sendGoFlag()

@@ -60,6 +60,7 @@ void Engine::onStartAck(const Reply& r)
     m.armed = true;
     m.travel = s->signedTravel;
     m.seconds = pulsesOf(sent_[a].pulseBytes) / SpeedTable::rate(s->speedIndex);
+    m.moveUs = moveTimeUs(pulsesOf(sent_[a].pulseBytes), s->speedIndex);
 
     if (group_.armedCount(n) != n) {
         // The next member must belong to the same group.

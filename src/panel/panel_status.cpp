@@ -31,9 +31,14 @@ std::string activityOf(const StageCtrl& c, const PanelStatus& s)
 {
     const std::string at = addressName(c.link.currentAddress);
     if (c.engine.running()) {
+        if (!s.stopping.empty()) return s.stopping;
         if (c.engine.jogging()) return fill(kActivityJogging, at);
-        return fill(kActivityRunning, std::to_string(std::min(s.progress.done + 1, s.progress.total)),
-                    std::to_string(s.progress.total));
+        if (c.engine.resetting()) return fill(kActivityStageReset, at);
+        // Steps are counted in groups where a group starts together.
+        const std::size_t n = static_cast<std::size_t>(groupSize(c.engine.mode()));
+        const std::size_t total = s.progress.total / n;
+        return fill(n > 1 ? kActivityRunningGroup : kActivityRunning,
+                    std::to_string(std::min(s.progress.done / n + 1, total)), std::to_string(total));
     }
     switch (c.link.activeOperation) {
     case Operation::ReadingParameters: return fill(kActivityReading, at);
@@ -64,6 +69,7 @@ PanelStatus panelStatus(const StageCtrl& c)
         if (c.program.count() % n == 0)
             s.plannedMs = estimateRun(c.program.steps(), mode, typedCycles(c)).totalUs / 1000;
     }
+    if (const auto w = c.engine.stopWait()) s.stopping = stoppingText(*w);
     if (c.scan.active()) s.scanLeftMs = c.scan.timeLeftMs();
     s.activity = activityOf(c, s);
     for (int a = 1; a <= 15; ++a) {
@@ -87,7 +93,7 @@ std::string statusLine(const PanelStatus& s)
     std::string line = s.port.empty() ? kStatusNoPort.str() : fill(s.open ? kStatusOpen : kStatusClosed, s.port);
     if (!s.open) return line;
     line += " · " + s.activity;
-    if (s.running) line += " · " + fill(kTimeLeft, formatDuration(s.progress.leftMs));
+    if (s.running && s.stopping.empty()) line += " · " + fill(kTimeLeft, formatDuration(s.progress.leftMs));
     if (s.scanLeftMs >= 0) line += " · " + fill(kScanLeft, formatDuration(s.scanLeftMs));
     return line;
 }
@@ -96,7 +102,7 @@ std::string timeLine(const PanelStatus& s)
 {
     if (s.running)
         return fill(kTimeElapsed, formatDuration(s.progress.elapsedMs / 1000 * 1000)) + "  " +
-               fill(kTimeLeft, formatDuration(s.progress.leftMs));
+               (s.stopping.empty() ? fill(kTimeLeft, formatDuration(s.progress.leftMs)) : s.stopping);
     if (s.plannedMs >= 0) return fill(kTimePlanned, formatDuration(s.plannedMs));
     return {};
 }

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -714,10 +715,11 @@ TEST(StagectlInterrupt, AReaderThatGoesAwayStopsTheRunAndSavesTheProfile)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), 141);
-    EXPECT_EQ(
-        said,
-        "stagectl: standard output was closed; stopping after the current move (Ctrl-C ends at "
-        "once)\n");
+    // What the stop waits for, and about how long, as the window says it.
+    EXPECT_TRUE(said.starts_with("stagectl: standard output was closed; 正在停止：等待@1当前移动结束（约0:00:"))
+        << said;
+    EXPECT_TRUE(said.ends_with("） (Ctrl-C ends at once)\n")) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_TRUE(QFile::exists(QString::fromStdString(profile)));
 
     // The run went no further than the move after the one on the line.

@@ -112,7 +112,8 @@ TEST(StagectlTerminal, ShowsProgressAndStopsAtCtrlCTypedOnTheTerminal)
     ::close(master);
     ASSERT_TRUE(ended) << seen;
     EXPECT_EQ(WEXITSTATUS(status), 130) << seen;
-    EXPECT_NE(seen.find("stopping after the current move"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("正在停止：等待@"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("(Ctrl-C again ends at once)"), std::string::npos) << seen;
     EXPECT_NE(seen.find("运行已停止：已完成"), std::string::npos) << seen;
     EXPECT_EQ(seen.find("方案执行完毕"), std::string::npos) << seen;
 }

@@ -130,6 +130,142 @@ TEST(PanelStatus, AJogAndASettingsReadNameTheirAddress)
     EXPECT_EQ(statusLine(panelStatus(rig.ctrl)).rfind("COM1 已打开 · 点动@1 · 剩余 0:00:0", 0), 0u);
 }
 
+TEST(PanelStatus, ASynchronizedRunCountsGroupsAndAStageResetIsNamed)
+{
+    SimRig rig;
+    rig.connect();
+    std::vector<ProgramStep> steps;
+    for (int g = 0; g < 3; ++g)
+        for (int a = 1; a <= 2; ++a) steps.push_back(makeStep(a, 0, 19, kOneSecond, 0, 1));
+    rig.ctrl.program.replace(steps);
+    rig.ctrl.panel.totalCount = 6;
+    rig.ctrl.progState.runMode = RunMode::Sync2;
+    rig.ctrl.progState.autoSequence = 1;
+    rig.press(RunButton);
+    EXPECT_EQ(panelStatus(rig.ctrl).activity, "运行第1组，共3组");
+    while (rig.ctrl.panel.doneCount < 2 && rig.clock.now() < 5000) rig.advance(1);
+    EXPECT_EQ(panelStatus(rig.ctrl).activity, "运行第2组，共3组");
+    rig.advance(10000);
+    ASSERT_FALSE(rig.ctrl.engine.running());
+
+    rig.ctrl.progState.runMode = RunMode::Sequential;
+    rig.ctrl.progState.autoSequence = 0;
+    rig.ctrl.records.ofAddress(1).deviceAddressCode = 0;
+    rig.view.select(AddressList, 0);
+    rig.ctrl.panel.addressIndex = 0;
+    rig.view.select(StageTypeList, StageKvtA);
+    rig.ctrl.panel.stepResolution = 0.125f;
+    rig.press(StageResetButton);
+    ASSERT_TRUE(rig.ctrl.engine.running()) << rig.view.lastMessage();
+    EXPECT_EQ(statusLine(panelStatus(rig.ctrl)).rfind("COM1 已打开 · 平移台复位@1 · 剩余 0:00:0", 0), 0u);
+}
+
+// Stop is heard at once, whatever runs: Stop goes off, and the status line,
+// the time beside the counters and the log say what the run waits for and
+// about how long that move still takes, counting down until it ends.
+enum class Stopped { ProgramStep, Jog, StageReset, Sync2Moving, Sync2Arming };
+
+struct StopHeardCase {
+    const char* name;
+    Stopped what;
+    int address;     // whose move the stop waits for
+    double moveMs;   // that move's time
+    bool started;    // its move was under way when Stop came
+};
+
+void PrintTo(const StopHeardCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+struct StopHeard : ::testing::TestWithParam<StopHeardCase> {};
+
+TEST_P(StopHeard, StopGoesOffAndTheStatusSaysWhatItWaitsFor)
+{
+    const StopHeardCase& c = GetParam();
+    SimRig rig;
+    rig.connect();
+    rig.ctrl.records.ofAddress(1).deviceAddressCode = 0;
+    rig.view.select(AddressList, 0);
+    rig.ctrl.panel.addressIndex = 0;
+    rig.view.select(StageTypeList, StageKvtA);
+    rig.type(ResolutionEdit, "1");
+    const auto tenSeconds = 10 * kOneSecond;
+    switch (c.what) {
+        case Stopped::ProgramStep:
+            rig.ctrl.program.replace({makeStep(2, 0, 19, tenSeconds, 0, 1), makeStep(1, 0, 19, 10, 0, 1)});
+            rig.ctrl.panel.totalCount = 2;
+            rig.press(RunButton);
+            break;
+        case Stopped::Jog:
+            rig.ctrl.panel.speedIndex = 1;
+            rig.type(TravelEdit, "10000");  // 20001 pulses at 1174/s
+            rig.press(JogButton);
+            break;
+        case Stopped::StageReset:
+            rig.ctrl.panel.speedIndex = 1;
+            rig.ctrl.panel.stepResolution = 0.125f;  // 16000 pulses at 1174/s
+            rig.press(StageResetButton);
+            break;
+        case Stopped::Sync2Moving:
+        case Stopped::Sync2Arming:
+            rig.ctrl.progState.runMode = RunMode::Sync2;
+            rig.ctrl.progState.autoSequence = 1;
+            rig.ctrl.program.replace({makeStep(1, 0, 19, tenSeconds / 2, 0, 1), makeStep(2, 0, 19, tenSeconds, 0, 1),
+                                      makeStep(1, 0, 19, 10, 0, 1), makeStep(2, 0, 19, 10, 0, 1)});
+            rig.ctrl.panel.totalCount = 4;
+            rig.press(RunButton);
+            break;
+    }
+    ASSERT_TRUE(rig.ctrl.engine.running()) << rig.view.lastMessage();
+    const auto a = static_cast<std::uint8_t>(c.address);
+    std::int64_t goAt = -1;
+    while (rig.clock.now() < 5000) {
+        if (c.started ? rig.ctrl.engine.moving(a) : rig.controller(1).armed()) break;
+        rig.advance(1);
+    }
+    if (c.started) {
+        ASSERT_TRUE(rig.ctrl.engine.moving(a));
+        goAt = rig.clock.now();
+        rig.advance(1500);
+    }
+    EXPECT_TRUE(rig.view.on(StopButton));
+    rig.press(StopButton);
+    EXPECT_TRUE(rig.ctrl.engine.running());
+    EXPECT_FALSE(rig.view.on(StopButton));
+    const auto waits = [&] {
+        const auto ms = static_cast<std::int64_t>(c.moveMs + 0.999) -
+                        (goAt < 0 ? 0 : rig.clock.now() - goAt);
+        return "正在停止：等待@" + std::to_string(c.address) + "当前移动结束（约" + formatDuration(ms) + "）";
+    };
+    const std::string said = waits();
+    PanelStatus s = panelStatus(rig.ctrl);
+    EXPECT_EQ(statusLine(s), "COM1 已打开 · " + said);
+    EXPECT_TRUE(timeLine(s).ends_with("  " + said)) << timeLine(s);
+    EXPECT_TRUE(rig.ctrl.log.text().ends_with(said + "\r\n")) << rig.ctrl.log.text();
+    if (c.started) {
+        rig.advance(3000);
+        EXPECT_EQ(statusLine(panelStatus(rig.ctrl)), "COM1 已打开 · " + waits());
+    }
+    rig.advance(30000);
+    EXPECT_FALSE(rig.ctrl.engine.running());
+    EXPECT_EQ(statusLine(panelStatus(rig.ctrl)), "COM1 已打开 · 空闲");
+    EXPECT_TRUE(rig.view.lastMessage().starts_with("运行已停止：")) << rig.view.lastMessage();
+    EXPECT_FALSE(rig.view.on(StopButton));
+}
+
+// Each move's time by the model: pulses × 1000 / rate, in ms.
+INSTANTIATE_TEST_SUITE_P(
+    PanelStatus, StopHeard,
+    ::testing::Values(StopHeardCase{"ProgramStep", Stopped::ProgramStep, 2, 10000, true},
+                      StopHeardCase{"Jog", Stopped::Jog, 1, 20001 * 1000.0 / 1174, true},
+                      StopHeardCase{"StageReset", Stopped::StageReset, 1, 16000 * 1000.0 / 1174, true},
+                      // The member that ends last.
+                      StopHeardCase{"Sync2Moving", Stopped::Sync2Moving, 2, 10000, true},
+                      // Armed, not yet started: the longer whole move is still ahead.
+                      StopHeardCase{"Sync2Armed", Stopped::Sync2Arming, 2, 10000, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(PanelStatus, AScanSaysWhichAddressAndHowLongAtMost)
 {
     SimRig rig(std::vector<sim::ControllerSpec>{});
