@@ -682,6 +682,10 @@ Rotation stage resolution (deg) = step angle ÷ microsteps ÷ gear ratio.</trans
         <translation>stopping: waiting for the current move of %1 to end (about %2)</translation>
     </message>
     <message>
+        <source>正在停止，%1还需约%2</source>
+        <translation>stopping, %1 about %2 left</translation>
+    </message>
+    <message>
         <source>脉冲输出%1</source>
         <translation>pulse output %1</translation>
     </message>

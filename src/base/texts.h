@@ -152,6 +152,8 @@ inline constexpr Text kActivityRunningGroup{KVT_TR("运行第%1组，共%2组")}
 inline constexpr Text kActivityStageReset{KVT_TR("平移台复位%1")};
 // Stop was heard: %1 whose move is awaited, %2 about how long it still takes.
 inline constexpr Text kStopWaiting{KVT_TR("正在停止：等待%1当前移动结束（约%2）")};
+// The same beside the counters, where room is short.
+inline constexpr Text kStopWaitingShort{KVT_TR("正在停止，%1还需约%2")};
 inline constexpr Text kActivityPulses{KVT_TR("脉冲输出%1")};
 inline constexpr Text kScanLeft{KVT_TR("扫描最多还需%1")};
 inline constexpr Text kTimeElapsed{KVT_TR("已用 %1")};

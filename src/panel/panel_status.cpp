@@ -69,7 +69,10 @@ PanelStatus panelStatus(const StageCtrl& c)
         if (c.program.count() % n == 0)
             s.plannedMs = estimateRun(c.program.steps(), mode, typedCycles(c)).totalUs / 1000;
     }
-    if (const auto w = c.engine.stopWait()) s.stopping = stoppingText(*w);
+    if (const auto w = c.engine.stopWait()) {
+        s.stopping = stoppingText(*w);
+        s.stoppingShort = fill(kStopWaitingShort, addressName(w->address), formatDuration(w->leftMs));
+    }
     if (c.scan.active()) s.scanLeftMs = c.scan.timeLeftMs();
     s.activity = activityOf(c, s);
     for (int a = 1; a <= 15; ++a) {
@@ -100,9 +103,10 @@ std::string statusLine(const PanelStatus& s)
 
 std::string timeLine(const PanelStatus& s)
 {
+    if (!s.stoppingShort.empty()) return s.stoppingShort;
     if (s.running)
         return fill(kTimeElapsed, formatDuration(s.progress.elapsedMs / 1000 * 1000)) + "  " +
-               (s.stopping.empty() ? fill(kTimeLeft, formatDuration(s.progress.leftMs)) : s.stopping);
+               fill(kTimeLeft, formatDuration(s.progress.leftMs));
     if (s.plannedMs >= 0) return fill(kTimePlanned, formatDuration(s.plannedMs));
     return {};
 }

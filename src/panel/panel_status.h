@@ -27,7 +27,8 @@ struct PanelStatus {
     std::string activity;  // what the link does, in the operator's language
     bool running = false;  // a run or jog is in progress
     ProgressFigures progress;
-    std::string stopping;  // what a stop waits for, while it waits
+    std::string stopping;       // what a stop waits for, while it waits
+    std::string stoppingShort;  // the same in fewer words
     std::size_t runStep = 0;  // the program step under way (index), while running
     std::int64_t plannedMs = -1;  // the program in the panel, before it runs; -1: none
     std::int64_t scanLeftMs = -1;  // while a scan goes
@@ -39,8 +40,9 @@ PanelStatus panelStatus(const StageCtrl& c);
 // The status line: "COM3 已打开 · 运行第3步，共40步 · 剩余 0:01:20"; while a
 // stop waits, what it waits for in place of the run's time left.
 std::string statusLine(const PanelStatus& s);
-// Beside the counters: "已用 0:00:12  剩余 0:01:40" while running, "预计 0:01:52"
-// before, empty without a program.
+// Beside the counters: "已用 0:00:12  剩余 0:01:40" while running,
+// "正在停止，@1还需约0:00:13" while a stop waits, "预计 0:01:52" before, empty
+// without a program.
 std::string timeLine(const PanelStatus& s);
 
 }  // namespace kvt

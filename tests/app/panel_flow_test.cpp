@@ -104,8 +104,9 @@ TEST_F(PanelFlow, ConnectScanSelectAndJogTenMillimetres)
     EXPECT_EQ(as<QLineEdit>(PositionEdit)->text(), QStringLiteral("10"));
 }
 
-// Stop from the keyboard while a jog runs, wherever the focus is; the window
-// during the run is saved for a look (build/shots/running.png).
+// Stop from the keyboard while a jog runs, wherever the focus is: it is heard
+// at once. The window during the run and while it stops is saved for a look
+// (build/shots/running.png, stopping_zh.png, stopping_en.png).
 TEST_F(PanelFlow, EscapeStopsAJogAfterItsMove)
 {
     sim::Bus& bus = dlg->busPort().bus();
@@ -136,6 +137,30 @@ TEST_F(PanelFlow, EscapeStopsAJogAfterItsMove)
     as<QLineEdit>(TravelEdit)->setFocus();  // any control: the key is the window's
     QTest::keyClick(as<QLineEdit>(TravelEdit), Qt::Key_Escape);
     EXPECT_TRUE(dlg->core().engine.stopping());
+    EXPECT_FALSE(stop->isEnabled());
+    RunStatusView& status = dlg->statusView();
+    auto* line = status.statusBar()->findChild<QLabel*>(QStringLiteral("statusText"));
+    ASSERT_NE(line, nullptr);
+    struct Said {
+        Language lang;
+        const char* status;
+        const char* beside;  // the counters
+    };
+    for (const Said& said : {Said{Language::Chinese, "正在停止：等待@1当前移动结束（约0:00:0", "正在停止，@1还需约0:00:0"},
+                             Said{Language::English, "stopping: waiting for the current move of @1 to end (about 0:00:0",
+                                  "stopping, @1 about 0:00:0"}}) {
+        const Language lang = said.lang;
+        dlg->setLanguage(lang);
+        status.refresh();
+        EXPECT_TRUE(line->text().contains(QString::fromUtf8(said.status))) << line->text().toStdString();
+        EXPECT_TRUE(status.timeLabel()->text().startsWith(QString::fromUtf8(said.beside)))
+            << status.timeLabel()->text().toStdString();
+        QString what;
+        EXPECT_FALSE(test::clipped(status.timeLabel(), &what)) << what.toStdString();
+        dlg->grab().save(lang == Language::Chinese ? QStringLiteral("shots/stopping_zh.png")
+                                                   : QStringLiteral("shots/stopping_en.png"));
+    }
+    dlg->setLanguage(Language::Chinese);
     ASSERT_TRUE(boxShown("运行已停止：已完成1步，共3步。")) << shown.join('|').toStdString();
     EXPECT_EQ(bus.controller(1)->position(), 10000);  // the one move of 5 mm
     EXPECT_FALSE(stop->isEnabled());

@@ -233,15 +233,17 @@ TEST_P(StopHeard, StopGoesOffAndTheStatusSaysWhatItWaitsFor)
     rig.press(StopButton);
     EXPECT_TRUE(rig.ctrl.engine.running());
     EXPECT_FALSE(rig.view.on(StopButton));
+    const auto left = [&] {
+        return formatDuration(static_cast<std::int64_t>(c.moveMs + 0.999) -
+                              (goAt < 0 ? 0 : rig.clock.now() - goAt));
+    };
     const auto waits = [&] {
-        const auto ms = static_cast<std::int64_t>(c.moveMs + 0.999) -
-                        (goAt < 0 ? 0 : rig.clock.now() - goAt);
-        return "正在停止：等待@" + std::to_string(c.address) + "当前移动结束（约" + formatDuration(ms) + "）";
+        return "正在停止：等待@" + std::to_string(c.address) + "当前移动结束（约" + left() + "）";
     };
     const std::string said = waits();
     PanelStatus s = panelStatus(rig.ctrl);
     EXPECT_EQ(statusLine(s), "COM1 已打开 · " + said);
-    EXPECT_TRUE(timeLine(s).ends_with("  " + said)) << timeLine(s);
+    EXPECT_EQ(timeLine(s), "正在停止，@" + std::to_string(c.address) + "还需约" + left());
     EXPECT_TRUE(rig.ctrl.log.text().ends_with(said + "\r\n")) << rig.ctrl.log.text();
     if (c.started) {
         rig.advance(3000);
