@@ -1006,6 +1006,14 @@ then log out and log in again.</translation>
         <translation>Disconnect</translation>
     </message>
     <message>
+        <source>找不到串口%1（适配器未插上或已被拔出）。</source>
+        <translation>The port %1 is not there (the adapter is not plugged in, or was pulled out).</translation>
+    </message>
+    <message>
+        <source>配置文件 %1 无法读取（没有读取权限或读取出错），不会改写，本次使用默认设置。</source>
+        <translation>Profile %1 cannot be read (no read permission, or a read error): it is not rewritten; default settings are used this time.</translation>
+    </message>
+    <message>
         <source>文本文档</source>
         <translation>Text document</translation>
     </message>

@@ -59,17 +59,30 @@ CMSComm::CMSComm(QObject* parent, DriverAccess& driver) : QObject(parent), lowLa
         // An unplugged adapter reports a resource error; a terminal whose
         // other end has gone fails every read and write. Either way the line
         // is gone: close it (it would otherwise keep failing) and say so.
-        const bool gone = e == QSerialPort::ResourceError || e == QSerialPort::ReadError ||
-                          e == QSerialPort::WriteError;
-        if (gone && port_.isOpen()) {
-            const std::string why = port_.errorString().toStdString();
+        // The error's text is not passed on: it is in Qt's language, and
+        // after a read that met the end it is whatever errno held before.
+        PortLoss how;
+        switch (e) {
+        case QSerialPort::ResourceError:
+            how = PortLoss::Removed;
+            break;
+        case QSerialPort::ReadError:
+            how = PortLoss::ReadFailed;
+            break;
+        case QSerialPort::WriteError:
+            how = PortLoss::WriteFailed;
+            break;
+        default:
+            return;
+        }
+        if (port_.isOpen()) {
             lowLatency_.restore(static_cast<int>(port_.handle()));
             port_.close();
             // Reported from the event loop, never from inside the write that failed.
             QMetaObject::invokeMethod(
                 this,
-                [this, why] {
-                    if (onLost) onLost(why);
+                [this, how] {
+                    if (onLost) onLost(how);
                 },
                 Qt::QueuedConnection);
         }

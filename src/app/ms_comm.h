@@ -18,8 +18,8 @@ public:
     // Names given on the command line, listed with the system's.
     void addExtraNames(const std::vector<std::string>& names) { extra_ = names; }
     std::function<void(const std::uint8_t*, std::size_t)> onBytes;
-    // The port failed under us (unplugged); the text is the port's.
-    std::function<void(const std::string&)> onLost;
+    // The port failed under us (unplugged), as its state told.
+    std::function<void(PortLoss)> onLost;
     // What the adapter did to the port beyond the line settings (verbose output).
     std::function<void(const std::string&)> onNote;
     // Bytes still unsent when the port had to close without them; the text says how many.

@@ -16,6 +16,8 @@ SerialError openFailure(const QSerialPort& port)
     const std::string text = port.errorString().toStdString();
     // QSerialPort reports "permission" both for a device the user may not open
     // and for one that another program has locked or opened exclusively.
+    // Whatever language Qt speaks, a missing device is told by its error.
+    if (port.error() == QSerialPort::DeviceNotFoundError) return SerialError(text, PortFault::Missing);
     if (port.error() != QSerialPort::PermissionError) return SerialError(text);
     // Where QSerialPort looks for a name: "ttyUSB0" and "pts/3" are in /dev.
     const QString name = port.portName();

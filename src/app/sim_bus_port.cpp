@@ -17,15 +17,15 @@ BusPort::BusPort(CMSComm& serial, const std::vector<sim::ControllerSpec>& contro
         schedule();
         if (simOpen_ && onBytes) onBytes(b.data(), b.size());
     };
-    bus_.onVanish = [this](const std::string& text) {
+    bus_.onVanish = [this](const std::string&) {
         simOpen_ = false;
-        if (onLost) onLost(text);
+        if (onLost) onLost(PortLoss::Removed);
     };
     serial_.onBytes = [this](const std::uint8_t* d, std::size_t n) {
         if (onBytes) onBytes(d, n);
     };
-    serial_.onLost = [this](const std::string& text) {
-        if (onLost) onLost(text);
+    serial_.onLost = [this](PortLoss how) {
+        if (onLost) onLost(how);
     };
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);

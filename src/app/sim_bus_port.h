@@ -27,8 +27,8 @@ public:
                      QObject* parent = nullptr);
 
     std::function<void(const std::uint8_t*, std::size_t)> onBytes;
-    // The port failed under us; the text is the port's.
-    std::function<void(const std::string&)> onLost;
+    // The port failed under us, as its state told.
+    std::function<void(PortLoss)> onLost;
 
     std::vector<std::string> portNames() override;
     void open(const std::string& name, const LineSettings& settings) override;

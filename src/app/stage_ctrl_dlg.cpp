@@ -77,7 +77,7 @@ CStageCtrlDlg::CStageCtrlDlg(const Options& options, QWidget* parent)
     SerialPort& port = options.port ? *options.port : static_cast<SerialPort&>(busPort_);
     core_ = std::make_unique<StageCtrl>(port, clock_, view_, profile_);
     busPort_.onBytes = [this](const std::uint8_t* d, std::size_t n) { core_->onReceive(d, n); };
-    busPort_.onLost = [this](const std::string& text) { core_->onPortLost(text); };
+    busPort_.onLost = [this](PortLoss how) { core_->onPortLost(how); };
     comm_.onUnsent = [this](const std::string& text) {
         if (destroyed_) return;
         // Said after the close that lost them, not from inside it.

@@ -263,7 +263,10 @@ void CStageCtrlDlg::buildWindow()
     status_->statusBar()->setParent(this);
     status_->statusBar()->setGeometry(0, kPanelHeight, kExpandedRect.width,
                                       kExpandedRect.height - kPanelHeight);
-    // Keyboard users can leave the log with Tab.
+    // A record of the line, not a notepad: it can be read, selected and
+    // copied, and keyboard users can leave it with Tab.
+    log->setReadOnly(true);
+    log->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     log->setTabChangesFocus(true);
     wire(LogEdit, log);
 }

@@ -259,5 +259,9 @@ inline constexpr Text kAskExit{KVT_TR("确定要退出吗？")};
 inline constexpr Text kAskExitCaption{KVT_TR("退出")};
 inline constexpr Text kAskDisconnect{KVT_TR("确定要断开连接吗？")};
 inline constexpr Text kAskDisconnectCaption{KVT_TR("断开连接")};
+// An open that found no such device: %1 the port.
+inline constexpr Text kPortMissing{KVT_TR("找不到串口%1（适配器未插上或已被拔出）。")};
+// A profile that is there but cannot be read: %1 the file.
+inline constexpr Text kProfileUnreadable{KVT_TR("配置文件 %1 无法读取（没有读取权限或读取出错），不会改写，本次使用默认设置。")};
 
 }  // namespace kvt

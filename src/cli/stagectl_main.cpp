@@ -175,7 +175,7 @@ int main(int argc, char** argv)
     core.pulseDialog.setView(&pulseView);
     core.customStage.setView(&customView);
     busPort.onBytes = [&](const std::uint8_t* d, std::size_t n) { core.onReceive(d, n); };
-    busPort.onLost = [&](const std::string& text) { core.onPortLost(text); };
+    busPort.onLost = [&](PortLoss how) { core.onPortLost(how); };
     if (o.verbose) comm.onNote = [&out](const std::string& text) { out.note(text); };
     comm.onUnsent = [](const std::string& text) { std::cerr << "stagectl: " << text << '\n'; };
     clock.onTimer = [&](int id) { core.onTimer(id); };

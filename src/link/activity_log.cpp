@@ -65,13 +65,6 @@ void ActivityLog::appendReply(const std::string& line)
     traceText(line);
 }
 
-void ActivityLog::takeTyped(const std::string& text)
-{
-    const int lines = lines_;
-    replace(text, lines);
-    replaced_ = false;  // the control already shows it
-}
-
 std::string ActivityLog::helpText()
 {
     std::string help = kvt::text(TxtHelp1);
@@ -88,8 +81,8 @@ void ActivityLog::writeHelp()
 
 void ActivityLog::show()
 {
-    // What the operator typed and has not been read is overwritten, as with
-    // every other field.
+    // The log is the panel's own record: a view that let something be typed
+    // into it gets the whole text back.
     if (replaced_ || view_.edited(LogEdit)) {
         view_.setText(LogEdit, text());
         replaced_ = false;

@@ -39,8 +39,6 @@ public:
     void appendLine(const std::string& line);
     // Appends one reply line (with its CR LF), counts it and traces it.
     void appendReply(const std::string& line);
-    // The operator typed into the log: that text is now the log.
-    void takeTyped(const std::string& text);
     // The operating hints, written once at the end of start-up.
     void writeHelp();
     // The hints as writeHelp writes them in the current language.

@@ -14,6 +14,16 @@ enum class PortFault {
     Other,
     NoPermission,  // the user may not open the device
     InUse,         // another program holds it
+    Missing,       // no such device (the adapter is not plugged in)
+};
+
+// How an open port was lost, as the adapter saw it at the failure. A kind,
+// never the port's text: that is in the toolkit's language, or left over
+// from an earlier call.
+enum class PortLoss {
+    Removed,      // the device went away: the adapter pulled out
+    ReadFailed,   // reads fail or meet the end: the other end closed
+    WriteFailed,  // writes fail
 };
 
 // Raised by every port operation that fails; the text is the port's own,

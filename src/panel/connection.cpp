@@ -23,10 +23,13 @@ namespace {
 constexpr int kPortWatchMs = 1500;
 
 // The port's own text, then what the operator can do about it.
-std::string openFailureText(const std::string& name, const SerialError& e)
+std::string openFailureText(const std::string& name, const SerialError& e, bool lost)
 {
     std::string hint;
     switch (e.fault()) {
+    case PortFault::Missing:
+        // The port's own text names neither the port nor the cause.
+        return lost ? fill(kPortVanished, name) : fill(kPortMissing, name);
     case PortFault::NoPermission:
         // Nobody should be told to join root.
         hint = e.group().empty() || e.group() == "root" ? fill(kPortNoPermissionAnyGroup, name)
@@ -118,12 +121,13 @@ void Connection::connect()
         try {
             port_.open(name, LineSettings{});
         } catch (const SerialError& e) {
-            screen_.message(openFailureText(name, e));
+            screen_.message(openFailureText(name, e, name == lostName_));
             return;
         }
     }
     port_.discardInput();
     openName_ = name;
+    lostName_.clear();
 
     link_.linkOpen = true;
     watchPorts(false);
@@ -144,7 +148,7 @@ void Connection::disconnect()
     panel_.refreshPanel();
 }
 
-void Connection::onPortLost(const std::string& text)
+void Connection::onPortLost(PortLoss)
 {
     // Closed first: nothing may try the vanished port while the box is open.
     try {
@@ -153,9 +157,10 @@ void Connection::onPortLost(const std::string& text)
         // Closing what is already gone may fail; the link is down either way.
     }
     linkDown();
-    // Some adapters vanish with no reason given, or "Unknown error".
-    const bool said = !text.empty() && text != "Unknown error";
-    screen_.message(said ? text : fill(kPortVanished, openName_));
+    lostName_ = openName_;
+    // Said alike for every kind: the operator can only plug it in again, or
+    // find what closed it, and connect.
+    screen_.message(fill(kPortVanished, openName_));
 }
 
 void Connection::linkDown()
@@ -163,6 +168,9 @@ void Connection::linkDown()
     link_.linkOpen = false;
     panel_.setText(ConnectButton, kConnectCaption);
     exchanges_.end(EndCause::PortLost);
+    // The motion buttons stay off until an address is chosen on the new link:
+    // the box must not show one as if it were.
+    panel_.clearAddress();
     watchPorts(true);
 }
 

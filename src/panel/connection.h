@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "link/serial_port.h"
+
 namespace kvt {
 
 class ActivityLog;
@@ -12,7 +14,6 @@ class Exchanges;
 class Panel;
 class ProgramDesk;
 class Screen;
-class SerialPort;
 class View;
 struct LinkState;
 
@@ -35,7 +36,7 @@ public:
     // Button 1002.
     void onConnectButton();
     // The port vanished: the link closes, the program and the log stay.
-    void onPortLost(const std::string& text);
+    void onPortLost(PortLoss how);
     // Window destruction.
     void closeOnDestroy();
     // The port opened last, or the one chosen in the list while none is open.
@@ -58,6 +59,7 @@ private:
     ActivityLog& log_;
     ProgramDesk& desk_;
     std::string openName_;             // the port opened last
+    std::string lostName_;             // the port lost last, until one opens
     std::vector<std::string> listed_;  // the names as list 1001 shows them (sorted as text)
 };
 

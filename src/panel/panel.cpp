@@ -53,8 +53,6 @@ bool Panel::readPanel()
 {
     // A refresh put off by a hold would have overwritten what was typed.
     refreshIfDue();
-    // The log takes what the operator typed into it.
-    if (view_.edited(LogEdit)) log_.takeTyped(view_.text(LogEdit));
 
     // Direction and speed index come from their lists' handlers, never typed;
     // they are still checked as the exchange always did.

@@ -161,11 +161,11 @@ void StageCtrl::onCommEvent()
     guarded([&] { dispatch.commEvent(); });
 }
 
-void StageCtrl::onPortLost(const std::string& text)
+void StageCtrl::onPortLost(PortLoss how)
 {
     // At once, also during a pause: what the pause holds back cannot go out
     // anyway, and the operator is told now, not when it ends.
-    guarded([&] { connection.onPortLost(text); });
+    guarded([&] { connection.onPortLost(how); });
 }
 
 void StageCtrl::defer(std::function<void()> event, bool first)

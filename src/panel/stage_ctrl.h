@@ -63,8 +63,8 @@ public:
     void onCommand(int ctl);  // a click or selection change of a main-window control
     void onReceive(const std::uint8_t* data, std::size_t n);
     void onCommEvent();  // a communication event that brought no bytes
-    // The port went away under us (unplugged); the text is the port's own.
-    void onPortLost(const std::string& text);
+    // The port went away under us (unplugged), as the adapter saw it.
+    void onPortLost(PortLoss how);
     void onTimer(int id);
     void onEnter();  // Enter in a field: reads the panel, never closes
     // The close box or the window manager: asks first when closing now would

@@ -1,7 +1,8 @@
 #pragma once
 // The profile's file is looked at before anything reads it: reading a named
 // pipe or a device would hang start-up, and a file far larger than any profile
-// this panel writes (about 1 KB) is not one of its profiles.
+// this panel writes (about 1 KB) is not one of its profiles. One that cannot be
+// read would be taken as empty, and written over with the defaults.
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <string>
 
@@ -97,14 +98,27 @@ TEST(PortRefusal, AFileTheUserMayNotOpenNamesItsGroup)
     EXPECT_STREQ(e.what(), "Permission denied");
 }
 
-TEST(PortRefusal, OtherFailuresKeepOnlyThePortsText)
+// A missing device is told by Qt's error code, whatever language its text is
+// in; other failures keep only the port's own text.
+TEST(PortRefusal, AMissingPortIsToldApartFromOtherFailures)
 {
-    CMSComm comm;
-    try {
-        comm.open("/dev/no-such-tty", LineSettings{});
-        FAIL() << "opened a missing port";
-    } catch (const SerialError& e) {
-        EXPECT_EQ(e.fault(), PortFault::Other) << e.what();
+    QTemporaryDir dir;
+    const QString plain = dir.filePath(QStringLiteral("not-a-tty"));
+    QFile f(plain);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    const std::pair<std::string, PortFault> table[] = {
+        {"/dev/no-such-tty", PortFault::Missing},
+        {plain.toStdString(), PortFault::Other},
+    };
+    for (const auto& [name, fault] : table) {
+        CMSComm comm;
+        try {
+            comm.open(name, LineSettings{});
+            ADD_FAILURE() << "opened " << name;
+        } catch (const SerialError& e) {
+            EXPECT_EQ(e.fault(), fault) << name << ": " << e.what();
+        }
     }
 }
 

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "app/stage_ctrl_dlg.h"
@@ -136,12 +137,12 @@ TEST(Pty, TerminalThatGoesAwayIsReportedAsLost)
     Stagesim sim;
     ASSERT_TRUE(sim.start());
     CMSComm comm;
-    std::string lost;
-    comm.onLost = [&](const std::string& t) { lost = t; };
+    std::optional<PortLoss> lost;
+    comm.onLost = [&](PortLoss how) { lost = how; };
     comm.open(sim.path, LineSettings{});
     sim.proc.kill();
     sim.proc.waitForFinished(5000);
-    EXPECT_TRUE(waitFor([&] { return !lost.empty(); }));
+    EXPECT_TRUE(waitFor([&] { return lost.has_value(); }));
     EXPECT_FALSE(comm.isOpen());
 }
 
@@ -252,7 +253,7 @@ TEST(Pty, APortThatCannotDrainIsClosedAnywayAndSaysSo)
     std::string unsent;
     comm.onUnsent = [&](const std::string& text) { unsent = text; };
     bool lost = false;
-    comm.onLost = [&](const std::string&) { lost = true; };
+    comm.onLost = [&](PortLoss) { lost = true; };
     comm.open(t.path, LineSettings{});
     t.fill();
     comm.write(buildFrame(readAperture(5)));
@@ -335,7 +336,9 @@ TEST_F(PanelOnBus, ExtraPortIsOpenedThroughTheSerialAdapter)
     EXPECT_EQ(hex(got), "A4 00 23 02 52 02 00 00 00 00");
 }
 
-TEST_F(PanelOnBus, TerminalThatGoesAwayClosesTheLinkWithThePortsText)
+// The box names the port in the panel's words, whatever language Qt's own
+// error texts are in (the tests load Qt's Chinese ones, as the window does).
+TEST_F(PanelOnBus, TerminalThatGoesAwayClosesTheLinkAndNamesThePort)
 {
     Stagesim sim;
     ASSERT_TRUE(sim.start());
@@ -357,7 +360,8 @@ TEST_F(PanelOnBus, TerminalThatGoesAwayClosesTheLinkWithThePortsText)
     EXPECT_TRUE(waitFor([&] { return !dlg->core().link.linkOpen; }));
     EXPECT_TRUE(waitFor([&] { return !shown.isEmpty(); }));
     EXPECT_EQ(shown.size(), 1);
-    EXPECT_FALSE(shown.value(0).isEmpty());
+    EXPECT_EQ(shown.value(0).toStdString(),
+              "串口" + sim.path + "已断开（适配器被拔出或已被关闭）。");
     EXPECT_TRUE(qobject_cast<QComboBox*>(dlg->view().widget(PortList))->isEnabled());
     EXPECT_EQ(dlg->core().program.count(), 1u);
 }
@@ -377,7 +381,7 @@ TEST_F(PanelOnBus, VanishedBusClosesTheLinkAndKeepsTheProgram)
             }
     });
     dlg->busPort().bus().vanish("gone");
-    EXPECT_EQ(shown, QStringLiteral("gone"));
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("已断开（适配器被拔出或已被关闭）。"))) << shown.toStdString();
     EXPECT_FALSE(dlg->core().link.linkOpen);
     EXPECT_FALSE(dlg->busPort().isOpen());
     EXPECT_EQ(dlg->core().program.count(), 1u);

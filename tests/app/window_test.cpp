@@ -271,32 +271,40 @@ TEST_F(WindowFixture, EscapeNeverClosesTheWindow)
     EXPECT_FALSE(QFile::exists(iniPath())) << "nothing was shut down";
 }
 
-TEST_F(WindowFixture, EnterInTheLogStartsANewLine)
+// The log is read-only: Enter neither edits it nor closes the window, and
+// its text stays selectable for copying.
+TEST_F(WindowFixture, EnterInTheLogNeitherEditsItNorCloses)
 {
     open();
     auto* log = as<QPlainTextEdit>(LogEdit);
+    EXPECT_TRUE(log->isReadOnly());
+    EXPECT_TRUE(log->textInteractionFlags() & Qt::TextSelectableByKeyboard);
     const int blocks = log->blockCount();
     log->moveCursor(QTextCursor::End);
     key(log, Qt::Key_Return);
-    EXPECT_EQ(log->blockCount(), blocks + 1);
+    EXPECT_EQ(log->blockCount(), blocks);
     EXPECT_TRUE(dlg->isVisible());
 }
 
-// What the operator types into the log becomes the log at the next read.
-TEST_F(WindowFixture, TypingIntoTheLogIsTakenAtTheNextRead)
+// What the operator types at the log goes nowhere: not into the widget, not
+// into the core's log.
+TEST_F(WindowFixture, TypingIntoTheLogChangesNothing)
 {
     open();
     auto* log = as<QPlainTextEdit>(LogEdit);
+    const QString shown = log->toPlainText();
+    const std::string before = dlg->core().log.text();
+    log->setFocus();
     log->moveCursor(QTextCursor::End);
     QKeyEvent k(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
     QApplication::sendEvent(log, &k);
     key(log, Qt::Key_Return);
-    ASSERT_TRUE(dlg->view().edited(LogEdit));
+    EXPECT_FALSE(dlg->view().edited(LogEdit));
     ASSERT_TRUE(dlg->core().panel.readPanel());
-    const std::string& t = dlg->core().log.text();
-    EXPECT_EQ(t.substr(t.size() - 5), "\r\nx\r\n");
+    EXPECT_EQ(dlg->core().log.text(), before);
+    EXPECT_EQ(log->toPlainText(), shown);
     dlg->core().log.appendReply("#1D\r\n");
-    EXPECT_TRUE(log->toPlainText().endsWith(QStringLiteral("\nx\n#1D\n")));
+    EXPECT_EQ(log->toPlainText(), shown + QStringLiteral("#1D\n"));
 }
 
 TEST_F(WindowFixture, EnterOnAButtonPressesIt)
@@ -422,8 +430,9 @@ TEST_F(WindowFixture, NoSerialPortStartsAndClosesCleanly)
         EXPECT_EQ(after.value(it.key()).toString(), it.value()) << it.key().toStdString();
 }
 
-// A profile that would hang start-up (a named pipe) is not read, and one that
-// cannot be written at closing is said: each in a box naming the file.
+// A profile that would hang start-up (a named pipe) or cannot be read is not
+// read, and one that cannot be written at closing is said: each in a box
+// naming the file.
 TEST_F(WindowFixture, ProfileThatCannotBeUsedIsSaidInABox)
 {
     const QString fifo = dir.filePath(QStringLiteral("fifo.ini"));
@@ -440,6 +449,21 @@ TEST_F(WindowFixture, ProfileThatCannotBeUsedIsSaidInABox)
     dlg->close();
     EXPECT_TRUE(shown.isEmpty());  // nothing more to say at closing
     EXPECT_TRUE(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
+
+#if defined(__linux__)
+    // A plain file whose first read fails, for root too: said, not taken as empty.
+    const QString unreadable = QStringLiteral("/proc/self/mem");
+    onNext<QMessageBox>([&](QMessageBox* b) { shown = b->text(); });
+    open(true, unreadable);
+    t.restart();
+    while (shown.isEmpty() && t.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(shown.toStdString(), "配置文件 /proc/self/mem 无法读取（没有读取权限或读取出错），不会改写，本次使用默认设置。");
+    // Taken as empty, it would be written at closing: catch that box too.
+    if (shown.isEmpty()) onNext<QMessageBox>([&](QMessageBox* b) { shown = b->text(); });
+    shown.clear();
+    dlg->close();
+    EXPECT_TRUE(shown.isEmpty()) << shown.toStdString();
+#endif
 
     // A plain file stands where the profile's folder would be made.
     QFile blocker(dir.filePath(QStringLiteral("taken")));

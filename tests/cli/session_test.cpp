@@ -489,6 +489,30 @@ TEST(StagectlSessionPty, StopEndOfInputAndCtrlCEndAScanWithWhatItFound)
     }
 }
 
+// The terminal goes away during a scan: the scan and the next command each say
+// which port was lost, never the port's own text (a stale errno).
+TEST(StagectlSessionPty, APortLostDuringAScanIsNamedThenAndAtTheNextCommand)
+{
+    Stagesim sim;
+    ASSERT_TRUE(sim.start({QStringLiteral("-v")}));
+    QTemporaryDir dir;
+    SessionProc s({"--port", sim.path, "--profile", dir.filePath("p.ini").toStdString()});
+    s.send("scan\n");
+    ASSERT_FALSE(s.until([](const std::string& l) { return l.rfind("#01 R ", 0) == 0; }).empty())
+        << joined(s.lines);
+    sim.proc.kill();
+    sim.proc.waitForFinished(5000);
+    const std::string lost = "串口" + sim.path + "已断开（适配器被拔出或已被关闭）。";
+    auto a = s.answer();
+    ASSERT_FALSE(a.empty());
+    EXPECT_TRUE(has(a, "message: " + lost)) << joined(a);
+    EXPECT_EQ(a.back().rfind("error: ", 0), 0u) << joined(a);
+    a = s.ask("info 1");
+    EXPECT_EQ(a, (std::vector<std::string>{"message: " + lost, "error: " + lost}));
+    EXPECT_EQ(s.ask("quit"), (std::vector<std::string>{"ok"}));
+    EXPECT_EQ(s.finish(), 1);
+}
+
 // ---- --json: every line one object, read back with a JSON reader.
 
 std::vector<QJsonObject> objects(const std::vector<std::string>& lines)

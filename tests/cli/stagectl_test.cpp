@@ -748,9 +748,10 @@ std::string wholeFile(const std::string& path)
 }
 
 // A profile that is a named pipe would hang start-up, one far larger than a
-// profile would be read whole and rewritten: neither is touched, the command
-// runs on the defaults and its exit status is its own.
-TEST(StagectlProfile, NotAPlainFileOrTooLargeIsNeitherReadNorWritten)
+// profile would be read whole and rewritten, one that cannot be read would be
+// taken as empty: none is touched, the command runs on the defaults and its
+// exit status is its own.
+TEST(StagectlProfile, NotAPlainFileTooLargeOrUnreadableIsNeitherReadNorWritten)
 {
     QTemporaryDir dir;
     const std::string fifo = dir.filePath("fifo.ini").toStdString();
@@ -764,6 +765,10 @@ TEST(StagectlProfile, NotAPlainFileOrTooLargeIsNeitherReadNorWritten)
     const std::pair<std::string, std::string> table[] = {
         {fifo, " 不是普通文件，未读取也不会改写，本次使用默认设置。\n"},
         {big, " 超过1MB，不是本程序的配置文件，未读取也不会改写，本次使用默认设置。\n"},
+#if defined(__linux__)
+        // Its first read fails, for root too.
+        {"/proc/self/mem", " 无法读取（没有读取权限或读取出错），不会改写，本次使用默认设置。\n"},
+#endif
     };
     for (const auto& [path, says] : table) {
         const Outcome o = stagectl({"--profile", path, "stage", "1", "0"}, 20000);

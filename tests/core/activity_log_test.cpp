@@ -110,13 +110,17 @@ TEST_F(Log, LargeLogKeepsEveryByte)
     EXPECT_EQ(rig.view.texts[LogEdit], expected);
 }
 
-TEST_F(Log, TypedTextBecomesTheLogAtTheNextRead)
+// The log is the panel's record of the line: text that reaches its control
+// is never taken, and the next refresh puts the log back.
+TEST_F(Log, TypedTextNeverBecomesTheLog)
 {
+    const std::string before = log().text();
     rig.type(LogEdit, "my note\r\n");
     ASSERT_TRUE(rig.ctrl.panel.readPanel());
-    EXPECT_EQ(log().text(), "my note\r\n");
+    EXPECT_EQ(log().text(), before);
     log().appendReply("#01 D 00 01 00 00 00 \r\n");
-    EXPECT_EQ(rig.view.texts[LogEdit], "my note\r\n#01 D 00 01 00 00 00 \r\n");
+    rig.ctrl.panel.refreshPanel();
+    EXPECT_EQ(rig.view.texts[LogEdit], before + "#01 D 00 01 00 00 00 \r\n");
 
     // Typed and not read: the next refresh puts the log back.
     rig.type(LogEdit, "lost");

@@ -3,6 +3,7 @@
 
 #include "link/frame.h"
 #include "rig/rig.h"
+#include "rig/sim_rig.h"
 
 namespace kvt::test {
 namespace {
@@ -85,6 +86,9 @@ TEST(Connect, RefusedPortSaysWhatToDo)
         {PortFault::NoPermission, "dialout", "", noRightsDialout},
         {PortFault::InUse, "", "The device is already in use", "The device is already in use\n" + inUse},
         {PortFault::Other, "", "No such file or directory", "No such file or directory"},
+        // Qt's text of a missing device names neither the port nor the cause.
+        {PortFault::Missing, "", "No such file or directory", "找不到串口ttyUSB0（适配器未插上或已被拔出）。"},
+        {PortFault::Missing, "", "未知错误", "找不到串口ttyUSB0（适配器未插上或已被拔出）。"},
     };
     for (const Case& c : cases) {
         Rig rig({"ttyUSB0"});
@@ -155,7 +159,7 @@ TEST(PortWatch, StopsWhileConnectedAndResumesWhenTheLinkCloses)
     rig.press(ConnectButton);
     EXPECT_FALSE(rig.clock.running(PortWatchTimerId));
     rig.port.names = {"ttyUSB1"};
-    rig.ctrl.onPortLost("The device is gone.");  // the adapter was pulled out
+    rig.ctrl.onPortLost(PortLoss::Removed);  // the adapter was pulled out
     EXPECT_TRUE(rig.clock.running(PortWatchTimerId));
     rig.advance(1500);
     EXPECT_EQ(rig.view.items[PortList], std::vector<std::string>{"ttyUSB1"});
@@ -197,8 +201,52 @@ TEST(Connect, CaptionFollowsTheLinkAfterRepeatedPortLoss)
     for (int i = 0; i < 2; ++i) {
         rig.connect();
         EXPECT_EQ(rig.view.texts[ConnectButton], "Disconnect") << i;
-        rig.ctrl.onPortLost("The device is gone.");
+        rig.ctrl.onPortLost(PortLoss::Removed);
         EXPECT_EQ(rig.view.texts[ConnectButton], "Connect") << i;
+    }
+}
+
+// A port lost and still gone at the next Connect is named as the lost one.
+TEST(Connect, ALostPortStillGoneIsSaidToBeLost)
+{
+    Rig rig({"ttyUSB0"});
+    rig.connect();
+    rig.ctrl.onPortLost(PortLoss::ReadFailed);
+    rig.port.openError = "No such file or directory";
+    rig.port.openFault = PortFault::Missing;
+    rig.view.messages.clear();
+    rig.press(ConnectButton);
+    rig.press(ConnectButton);
+    EXPECT_EQ(rig.view.messages,
+              std::vector<std::string>(2, "串口ttyUSB0已断开（适配器被拔出或已被关闭）。"));
+    EXPECT_FALSE(rig.ctrl.link.linkOpen);
+}
+
+// After Disconnect or a lost port, the next link shows no address: the
+// motion buttons are off until one is chosen, and choosing it turns them on.
+TEST(Reconnect, ShowsNoAddressUntilOneIsChosen)
+{
+    for (bool lost : {false, true}) {
+        SCOPED_TRACE(lost ? "lost" : "disconnected");
+        SimRig rig;
+        rig.connect();
+        rig.choose(AddressList, 0);
+        rig.advance(1000);
+        ASSERT_TRUE(rig.view.on(JogButton));
+        if (lost)
+            rig.bus.vanish();
+        else
+            rig.press(ConnectButton);
+        ASSERT_FALSE(rig.ctrl.link.linkOpen);
+        EXPECT_EQ(rig.view.selection(AddressList), -1);
+        rig.press(ConnectButton);
+        ASSERT_TRUE(rig.ctrl.link.linkOpen);
+        EXPECT_EQ(rig.view.selection(AddressList), -1);
+        EXPECT_FALSE(rig.view.on(JogButton));
+        rig.choose(AddressList, 0);
+        rig.advance(1000);
+        EXPECT_EQ(rig.view.selection(AddressList), 0);
+        EXPECT_TRUE(rig.view.on(JogButton));
     }
 }
 

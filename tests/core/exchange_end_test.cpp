@@ -174,7 +174,8 @@ TEST_P(ExchangeEnd, LeavesTheLineIdleWithNothingMoreToSay)
 }
 
 const char* const kIoError = "Input/output error";
-const char* const kGone = "The device has been removed from the system.";
+// The panel's words, not the port's text that the bus gave.
+const char* const kGone = "串口COM1已断开（适配器被拔出或已被关闭）。";
 const char* const kRestarted = "控制器重启!";
 
 // clang-format off

@@ -46,5 +46,37 @@ TEST(ProfileFile, OnlyAPlainFileOfAProfilesSizeIsUsed)
 #endif
 }
 
+// A profile that is there but cannot be read is said, never taken as empty.
+const char* const kUnreadable = " 无法读取（没有读取权限或读取出错），不会改写，本次使用默认设置。";
+
+#if defined(__linux__)
+// A plain file to stat() whose first read fails: this stops root too.
+TEST(ProfileFile, OneTheSystemWillNotReadIsSaid)
+{
+    EXPECT_EQ(profileFileProblem("/proc/self/mem"), "配置文件 /proc/self/mem" + std::string(kUnreadable));
+}
+#endif
+
+#if !defined(_WIN32)
+TEST(ProfileFile, OneWithoutReadPermissionIsSaid)
+{
+    test::TempDir dir;
+    const std::string locked = dir.file("locked.ini");
+    std::ofstream(locked) << "[KVT-XX]\nKVT1=3\n";
+    ::chmod(locked.c_str(), 0);
+    fs::create_directory(dir.file("shut"));
+    const std::string behind = dir.file("shut/p.ini");
+    std::ofstream(behind) << "[KVT-XX]\nKVT1=3\n";
+    ::chmod(dir.file("shut").c_str(), 0);
+    if (std::ifstream(locked).is_open()) {
+        ::chmod(dir.file("shut").c_str(), 0700);
+        GTEST_SKIP() << "permissions do not stop this user (root)";
+    }
+    EXPECT_EQ(profileFileProblem(locked), "配置文件 " + locked + kUnreadable);
+    EXPECT_EQ(profileFileProblem(behind), "配置文件 " + behind + kUnreadable);
+    ::chmod(dir.file("shut").c_str(), 0700);
+}
+#endif
+
 }  // namespace
 }  // namespace kvt

@@ -81,6 +81,9 @@ TEST(SimRigMove, LastsPulsesOverRateOnTheVirtualClock)
     }
 }
 
+// Whatever the port's own text (in Qt's language, or a stale errno).
+const std::string kLostCom1 = "串口COM1已断开（适配器被拔出或已被关闭）。";
+
 struct PortLost : ::testing::Test {
     SimRig rig;
     void SetUp() override
@@ -94,10 +97,10 @@ struct PortLost : ::testing::Test {
     }
 };
 
-TEST_F(PortLost, ShowsThePortsTextClosesTheLinkAndKeepsProgramAndLog)
+TEST_F(PortLost, SaysWhichPortWasLostClosesTheLinkAndKeepsProgramAndLog)
 {
-    rig.bus.vanish("The device has been removed.");
-    EXPECT_EQ(rig.view.messages, std::vector<std::string>{"The device has been removed."});
+    rig.bus.vanish("No such file or directory");
+    EXPECT_EQ(rig.view.messages, std::vector<std::string>{kLostCom1});
     EXPECT_FALSE(rig.ctrl.link.linkOpen);
     EXPECT_FALSE(rig.port.isOpen());
     EXPECT_EQ(rig.view.texts[ConnectButton], "Connect");
@@ -127,7 +130,7 @@ TEST_F(PortLost, EndsAScanThatWouldProbeAPortThatIsGone)
     EXPECT_EQ(rig.view.modeless.count(ScanWaitDialog), 0u);
     EXPECT_EQ(rig.ctrl.link.activeOperation, Operation::Idle);
     rig.advance(2000);
-    EXPECT_EQ(rig.view.messages, std::vector<std::string>{"gone"});
+    EXPECT_EQ(rig.view.messages, std::vector<std::string>{kLostCom1});
 }
 
 TEST_F(PortLost, EndsAPulseOutputChainWithoutALaterTimeOut)
@@ -137,7 +140,7 @@ TEST_F(PortLost, EndsAPulseOutputChainWithoutALaterTimeOut)
     rig.bus.vanish("gone");
     EXPECT_FALSE(rig.clock.running(PulseReplyTimerId));
     rig.advance(5000);
-    EXPECT_EQ(rig.view.messages, std::vector<std::string>{"gone"});
+    EXPECT_EQ(rig.view.messages, std::vector<std::string>{kLostCom1});
 }
 
 TEST_F(PortLost, IsHandledAtOnceEvenDuringAPause)
@@ -145,21 +148,20 @@ TEST_F(PortLost, IsHandledAtOnceEvenDuringAPause)
     bool resumed = false;
     rig.ctrl.guarded([&] { rig.ctrl.pause(50, [&] { resumed = true; }); });
     rig.bus.vanish("gone");
-    EXPECT_EQ(rig.view.messages, std::vector<std::string>{"gone"});
+    EXPECT_EQ(rig.view.messages, std::vector<std::string>{kLostCom1});
     EXPECT_FALSE(rig.ctrl.link.linkOpen);
     rig.advance(50);
     EXPECT_TRUE(resumed);
 }
 
-TEST_F(PortLost, WithoutAReasonSaysSoInWords)
+TEST_F(PortLost, EveryKindSaysWhichPortWasLost)
 {
-    for (const char* why : {"", "Unknown error"}) {
+    for (PortLoss how : {PortLoss::Removed, PortLoss::ReadFailed, PortLoss::WriteFailed}) {
         if (!rig.ctrl.link.linkOpen) rig.press(ConnectButton);
         ASSERT_TRUE(rig.ctrl.link.linkOpen);
         rig.view.messages.clear();
-        rig.ctrl.onPortLost(why);
-        EXPECT_EQ(rig.view.messages,
-                  std::vector<std::string>{"串口COM1已断开（适配器被拔出或已被关闭）。"});
+        rig.ctrl.onPortLost(how);
+        EXPECT_EQ(rig.view.messages, std::vector<std::string>{kLostCom1});
     }
 }
 

@@ -17,9 +17,9 @@ SimRig::SimRig(const std::vector<sim::ControllerSpec>& controllers, std::vector<
         arrivals.push_back({clock.now(), clock.nowUs(), b});
         ctrl.onReceive(b.data(), b.size());
     };
-    bus.onVanish = [this](const std::string& text) {
+    bus.onVanish = [this](const std::string&) {
         port.open_ = false;
-        ctrl.onPortLost(text);
+        ctrl.onPortLost(PortLoss::Removed);
     };
     clock.addDriver(
         [this] {
