@@ -730,6 +730,10 @@ Rotation stage resolution (deg) = step angle ÷ microsteps ÷ gear ratio.</trans
         <translation>State</translation>
     </message>
     <message>
+        <source>速度 %1，实测 %2</source>
+        <translation>speed %1, measured %2</translation>
+    </message>
+    <message>
         <source>以上方案循环执行%1次</source>
         <translation>The program above runs %1 times</translation>
     </message>

@@ -277,12 +277,12 @@ void ProgramTableModel::refresh()
     const RunMode mode = c_.progState.runMode;
     const std::size_t whole = wholeGroupSteps(c_.program.count(), mode);
     if (whole == c_.program.count())
-        estimate_ = estimateRun(c_.program.steps(), mode, 1);
+        estimate_ = estimateRun(c_.program.steps(), mode, 1, c_.records.timeFactors());
     else
         estimate_ = estimateRun(std::vector<ProgramStep>(c_.program.steps().begin(),
                                                          c_.program.steps().begin() +
                                                              static_cast<std::ptrdiff_t>(whole)),
-                                mode, 1);
+                                mode, 1, c_.records.timeFactors());
 }
 
 void ProgramTableModel::sync()

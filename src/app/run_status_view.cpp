@@ -31,7 +31,8 @@ bool sameRows(const std::vector<AxisRow>& a, const std::vector<AxisRow>& b)
         const AxisRow& x = a[i];
         const AxisRow& y = b[i];
         if (x.address != y.address || x.model != y.model || x.stage != y.stage ||
-            x.position != y.position || x.moving != y.moving)
+            x.position != y.position || x.moving != y.moving || x.speed != y.speed ||
+            x.measuredSpeed != y.measuredSpeed)
             return false;
     }
     return true;
@@ -39,17 +40,27 @@ bool sameRows(const std::vector<AxisRow>& a, const std::vector<AxisRow>& b)
 
 }  // namespace
 
-void AxisTableModel::setRows(const std::vector<AxisRow>& rows)
+bool AxisTableModel::setRows(const std::vector<AxisRow>& rows)
 {
-    if (sameRows(rows, rows_)) return;
+    if (sameRows(rows, rows_)) return false;
     beginResetModel();
     rows_ = rows;
+    timed_.clear();
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        if (!rows_[i].speed.empty()) timed_.push_back(i);
     endResetModel();
+    return true;
 }
 
 int AxisTableModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size() + timed_.size());
+}
+
+const AxisRow* AxisTableModel::speedRow(int row) const
+{
+    const auto k = static_cast<std::size_t>(row - firstSpeedRow());
+    return row >= firstSpeedRow() && k < timed_.size() ? &rows_[timed_[k]] : nullptr;
 }
 
 int AxisTableModel::columnCount(const QModelIndex& parent) const
@@ -59,7 +70,15 @@ int AxisTableModel::columnCount(const QModelIndex& parent) const
 
 QVariant AxisTableModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) return {};
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    if (const AxisRow* t = speedRow(index.row())) {
+        // One text across the row: it widens no column.
+        if (index.column() != ColAddress) return {};
+        if (role == Qt::SizeHintRole) return QSize(0, 0);
+        if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
+        return u(addressName(static_cast<std::uint8_t>(t->address)) + " " +
+                 fill(kAxisSpeeds, t->speed, t->measuredSpeed));
+    }
     const AxisRow& r = rows_[static_cast<std::size_t>(index.row())];
     if (role == Qt::DisplayRole && index.column() == ColModel)
         return u(r.model.substr(0, r.model.find(',')));
@@ -167,7 +186,11 @@ void RunStatusView::refresh()
     // Idle, the bar counts nothing: "0 / 1" would name a program that is not there.
     bar_->setTextVisible(s.running);
     time_->setText(u(timeLine(s)));
-    model_.setRows(s.axes);
+    if (model_.setRows(s.axes)) {
+        table_->clearSpans();
+        for (int row = model_.firstSpeedRow(); row < model_.rowCount(); ++row)
+            table_->setSpan(row, ColAddress, 1, ColCount);
+    }
     statusText_->setText(u(statusLine(s)));
 }
 

@@ -23,15 +23,22 @@ public:
     using QAbstractTableModel::QAbstractTableModel;
     // Resets the view only when a row changed: a poll that finds nothing new
     // repaints nothing.
-    void setRows(const std::vector<AxisRow>& rows);
+    // Returns true when the rows changed.
+    bool setRows(const std::vector<AxisRow>& rows);
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
     void retranslate();
+    // Below the addresses, a row for each address whose moves were timed:
+    // one text across the row, "@1 速度 2.13 mm/s，实测 1.07 mm/s".
+    int firstSpeedRow() const { return static_cast<int>(rows_.size()); }
 
 private:
+    const AxisRow* speedRow(int row) const;
+
     std::vector<AxisRow> rows_;
+    std::vector<std::size_t> timed_;  // the rows_ with speeds, in order
 };
 
 class RunStatusView : public QObject {

@@ -165,6 +165,9 @@ inline constexpr Text kAxisStage{KVT_TR("平移台类型")};
 inline constexpr Text kAxisPosition{KVT_TR("位置")};
 inline constexpr Text kAxisMoving{KVT_TR("运动中")};
 inline constexpr Text kAxisState{KVT_TR("状态")};  // the header over 运动中
+// An address's last timed move: the speed list's figure (%1) beside the speed
+// it went at on the line (%2).
+inline constexpr Text kAxisSpeeds{KVT_TR("速度 %1，实测 %2")};
 // The last line of a listing run over several cycles.
 inline constexpr Text kCyclesNote{KVT_TR("以上方案循环执行%1次")};
 // A run whose cycles would make more steps than the counters hold: %1 steps,

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
 
 namespace kvt {
 
@@ -35,6 +37,16 @@ std::int64_t moveTimeUs(std::uint32_t pulses, int speedIndex)
     const int rate = SpeedTable::rate(speedIndex);
     if (rate <= 0) return 0;
     return static_cast<std::int64_t>(pulses) * 1000000 / rate;
+}
+
+std::int64_t scaledUs(std::int64_t us, double factor)
+{
+    if (factor == 1.0 || us <= 0) return us;
+    const double v = static_cast<double>(us) * factor;
+    if (!(v >= 0)) return 0;
+    // 2^63 is the first double past the range.
+    if (v >= 9223372036854775808.0) return std::numeric_limits<std::int64_t>::max();
+    return std::llround(v);
 }
 
 std::int64_t replyDeadlineMs(std::int64_t moveUs)

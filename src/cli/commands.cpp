@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "panel/panel_status.h"
+
 namespace kvt::cli {
 
 namespace {
@@ -38,7 +40,7 @@ int Commands::run(const Options& o)
     // What an earlier command left going on (a scan or a run past its time
     // limit) ends first: the panel would refuse the next one meanwhile.
     const bool local = o.command == Command::Ports || o.command == Command::Estimate ||
-                       o.command == Command::Position;
+                       o.command == Command::Position || o.command == Command::Status;
     if (local || idle() || wait([&] { return idle(); })) status = carryOut(o.command);
     // A field the panel refused would fail every later command that reads the
     // panel: a command that did not succeed leaves the fields as they were.
@@ -81,6 +83,8 @@ int Commands::carryOut(Command command)
             return position();
         case Command::Zero:
             return zero();
+        case Command::Status:
+            return status();
         case Command::Session:  // the front end's own
         case Command::Stop:
         case Command::Quit:
@@ -255,7 +259,7 @@ int Commands::aperture()
 int Commands::estimate()
 {
     std::string why;
-    const int status = estimateProgram(*o_, s_.out, why);
+    const int status = estimateProgram(*o_, s_.c.records.timeFactors(), s_.out, why);
     if (status != 0) fail(why);
     return status;
 }
@@ -279,6 +283,35 @@ int Commands::position()
 {
     // What the panel keeps: nothing is asked of the controller.
     showPosition(o_->address, true);
+    return 0;
+}
+
+int Commands::status()
+{
+    // The window's positions table, a line an address.
+    std::vector<std::string> lines;
+    std::map<int, double> positions, speeds, measured, factors;
+    for (const AxisRow& r : panelStatus(s_.c).axes) {
+        std::string line = addressName(static_cast<std::uint8_t>(r.address)) + " " + r.position;
+        if (!r.stage.empty()) line += "  " + r.stage;
+        if (r.moving) line += "  " + kAxisMoving.str();
+        if (!r.speed.empty()) line += "  " + fill(kAxisSpeeds, r.speed, r.measuredSpeed);
+        lines.push_back(line);
+        const AddressRecord& rec = s_.c.records.ofAddress(r.address);
+        positions[r.address] = rec.position;
+        factors[r.address] = rec.timeFactor;
+        if (const auto* m = s_.c.engine.timing().lastMeasured(r.address)) {
+            speeds[r.address] = SpeedTable::rate(m->speedIndex) * rec.resolution;
+            measured[r.address] = m->unitsPerSecond;
+        }
+    }
+    std::string text;
+    for (const std::string& l : lines) text += (text.empty() ? "" : "\n") + l;
+    s_.out.value("axes", lines, text);
+    s_.out.value("position", positions, "");
+    s_.out.value("speed", speeds, "");
+    s_.out.value("measured-speed", measured, "");
+    s_.out.value("time-factor", factors, "");
     return 0;
 }
 

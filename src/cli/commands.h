@@ -39,8 +39,8 @@ struct Frontend {
 };
 
 // `estimate FILE`: the run's duration and each address's net travel, from the
-// program file alone. 0, or 1 / 2 (usage) and why.
-int estimateProgram(const Options& o, Output& out, std::string& why);
+// program file and the addresses' time factors. 0, or 1 / 2 (usage) and why.
+int estimateProgram(const Options& o, const TimeFactors& factors, Output& out, std::string& why);
 // `ports`: the names, one a line.
 void listPorts(const std::vector<std::string>& names, Output& out);
 
@@ -75,6 +75,7 @@ private:
     int estimate();
     int position();
     int zero();
+    int status();
     // The position the panel keeps for ADDR, as a result of the command.
     void showPosition(int address, bool printed);
 

@@ -54,6 +54,7 @@ const std::vector<CommandForm>& commandForms()
         {"session", Command::Session, Where::CommandLine, {}, {}, {}},
         {"position", Command::Position, Where::Session, {"ADDR"}, {}, {}},
         {"zero", Command::Zero, Where::Session, {"ADDR"}, {}, {}},
+        {"status", Command::Status, Where::Session, {}, {}, {}},
         {"stop", Command::Stop, Where::Session, {}, {}, {}},
         {"quit", Command::Quit, Where::Session, {}, {}, {}},
     };

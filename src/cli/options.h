@@ -15,7 +15,7 @@ enum class Command {
     Ports, Scan, Info, Stage, Jog, Run, Write, Pulse, Aperture, Estimate,
     Plot,                           // the command line only, before any port
     Session,                        // the command line only
-    Position, Zero, Stop, Quit,     // in a session only
+    Position, Zero, Status, Stop, Quit,  // in a session only
 };
 
 struct Options {

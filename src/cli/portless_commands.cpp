@@ -10,7 +10,7 @@ namespace kvt::cli {
 
 // ---- Without a port.
 
-int estimateProgram(const Options& o, Output& out, std::string& why)
+int estimateProgram(const Options& o, const TimeFactors& factors, Output& out, std::string& why)
 {
     ProgramFileContent content;
     if (const auto bad = readProgramFile(o.file, content)) {
@@ -31,7 +31,8 @@ int estimateProgram(const Options& o, Output& out, std::string& why)
         why = std::move(*refused);
         return 1;
     }
-    const RunEstimate e = estimateRun(content.steps, o.mode, static_cast<std::size_t>(cycles));
+    const RunEstimate e =
+        estimateRun(content.steps, o.mode, static_cast<std::size_t>(cycles), factors);
     if (e.beyondRange()) {
         why = "the run would last longer than " +
               std::to_string(RunEstimate::kLongestUs / 3600000000) + " hours; no estimate";

@@ -140,8 +140,14 @@ int main(int argc, char** argv)
     const std::string command = cli::commandName(o.command);
 
     if (o.command == cli::Command::Estimate) {
+        // Each address's moves as fast as the panel found them on the line.
+        IniProfile profile(o.profilePath.empty() ? IniProfile::defaultPath()
+                                                 : QString::fromStdString(o.profilePath));
+        if (profile.problem()) std::cerr << "stagectl: " << *profile.problem() << '\n';
+        AddressRecords records;
+        records.load(profile);
         std::string why;
-        const int status = cli::estimateProgram(o, out, why);
+        const int status = cli::estimateProgram(o, records.timeFactors(), out, why);
         if (status != 0) std::cerr << "stagectl: " << why << '\n';
         out.done(command, status == 0, why);
         return status;

@@ -174,10 +174,9 @@ void Dispatch::handle(const Reply& r)
         engine_.onPulsesAck(r);
         break;
     case LetterGo:
-        if (engine_.mode() != RunMode::Sequential) {
-            route(Route::StartAck, r);
-            engine_.onStartAck(r);
-        }
+        // In sequential mode it only times the move.
+        if (engine_.mode() != RunMode::Sequential) route(Route::StartAck, r);
+        engine_.onStartAck(r);
         break;
     case LetterAperture:
         route(Route::ApertureReply, r);

@@ -138,7 +138,7 @@ void Engine::start(const MotionProgram& plan, RunMode mode)
         panel_.totalCount = static_cast<std::int32_t>(totalSteps());
         log_.replace(programListing(plan, true), panel_.totalCount);
     }
-    progress_.start(plan.steps(), mode, cycles_, clock_.tickCount());
+    progress_.start(plan.steps(), mode, cycles_, clock_.tickCount(), records_.timeFactors());
     stopping_ = false;
     lateMove_.fill(false);
     buttons_.apply(PanelEvent::RunStarted);
@@ -235,23 +235,25 @@ std::optional<Engine::StopWait> Engine::stopWait() const
 {
     if (!running_ || !stopping_) return std::nullopt;
     const std::uint32_t now = clock_.tickCount();
-    // A move that overran its time is about to end.
-    const auto left = [now](std::uint32_t since, std::int64_t us) {
-        return std::max<std::int64_t>(0, (us + 999) / 1000 - static_cast<std::int64_t>(now - since));
+    // A move not yet started takes all of its time.
+    const TimeFactors factors = records_.timeFactors();
+    const auto whole = [&factors](int a, std::int64_t modelUs) {
+        return (scaledUs(modelUs, factors.of(a)) + 999) / 1000;
     };
-    if (mode_ == RunMode::Sequential) return StopWait{reply_.from(), left(moveGoTick_, moveUs_)};
+    if (mode_ == RunMode::Sequential)
+        return StopWait{reply_.from(), std::max<std::int64_t>(0, timing_.remainingMs(reply_.from(), now))};
     // The member that ends last; before the group starts, its whole move.
     StopWait w;
     for (int k = 1; k <= groupN(); ++k) {
         const GroupMember& m = group_[k];
         if (syncWatch_ ? !m.moving : !m.armed) continue;
-        const std::int64_t ms = syncWatch_ ? left(syncGoTick_, m.moveUs) : (m.moveUs + 999) / 1000;
+        const std::int64_t ms = syncWatch_ ? std::max<std::int64_t>(0, timing_.remainingMs(k, now)) : whole(k, m.moveUs);
         if (w.address == 0 || ms > w.leftMs) w = {static_cast<std::uint8_t>(k), ms};
     }
     if (w.address == 0) {
         // Only the arming on the line so far.
         const ProgramStep& s = runStep(state_.currentStep);
-        w = {s.address, (moveTimeUs(s.pulseValue(), s.speedIndex) + 999) / 1000};
+        w = {s.address, whole(s.address, moveTimeUs(s.pulseValue(), s.speedIndex))};
     }
     return w;
 }

@@ -14,6 +14,7 @@
 #include "panel/enabling.h"
 #include "panel/run_progress.h"
 #include "panel/sync_group.h"
+#include "stage/move_timing.h"
 
 namespace kvt {
 
@@ -63,7 +64,7 @@ public:
     void stop();
     bool stopping() const { return stopping_; }
     // While a stop waits for the move on the line to end: whose move, and
-    // about how long it still takes by the time model.
+    // about how long it still takes as its address's time factor says.
     struct StopWait {
         std::uint8_t address = 0;
         std::int64_t leftMs = 0;
@@ -101,6 +102,8 @@ public:
     // nothing is left to run again.
     PanelEvent earlyEnd() const;
     const RunProgress& progress() const { return progress_; }
+    // Each address's moves as timed on the line, and its time factor.
+    const MoveTiming& timing() const { return timing_; }
     // The controller at `address` was started and has not reported its end.
     bool moving(std::uint8_t address) const;
     // Steps of the whole run: the program once per cycle.
@@ -174,6 +177,8 @@ private:
     // True (and the wait is over) when the reply being handled is the one
     // the run waits for.
     bool awaited(std::uint8_t letter, std::uint8_t from);
+    // A move's end came: timed unless the run is stopping.
+    void timeEnd(std::uint8_t from);
 
     // ---- Synchronized groups (engine_sync.cpp)
     void launchGroup();
@@ -199,6 +204,7 @@ private:
     ActivityLog& log_;
     ProgramDesk& desk_;
     AddressRecords& records_;
+    MoveTiming timing_{records_};
     MotionProgram& program_;  // the operator's
     ProgramState& state_;
     bool running_ = false;
@@ -216,9 +222,6 @@ private:
 
     ReplyDeadline reply_;  // the reply the run waits for now
     std::array<SentSetting, 16> sent_{};
-    // The sequential start on the line: when it went and how long its move takes.
-    std::uint32_t moveGoTick_ = 0;
-    std::int64_t moveUs_ = 0;
 
     SyncGroup group_;
     std::uint32_t syncTimeoutMs_ = 0;

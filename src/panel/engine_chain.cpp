@@ -38,7 +38,18 @@ const ProgramStep* Engine::stepToSend()
 
 bool Engine::awaited(std::uint8_t letter, std::uint8_t from)
 {
-    return running_ && reply_.take(letter, from);
+    if (!running_ || !reply_.take(letter, from)) return false;
+    if (letter == kEndOfMove) timeEnd(from);
+    return true;
+}
+
+void Engine::timeEnd(std::uint8_t from)
+{
+    // A stopped run's move tells nothing about the controller's pace.
+    if (stopping_)
+        timing_.dropped(from);
+    else
+        timing_.ended(from, clock_.tickCount());
 }
 
 void Engine::sendTraced(const Payload& p, const char* note)
@@ -111,9 +122,10 @@ void Engine::sendGo()
     line_.send(p);
     if (a == 0) return reply_.stop();  // the group's watch takes over
     const ProgramStep& s = runStep(state_.currentStep);
-    moveGoTick_ = clock_.tickCount();
-    moveUs_ = moveTimeUs(s.pulseValue(), s.speedIndex);
-    reply_.expect(kEndOfMove, a, moveUs_);
+    const std::int64_t moveUs = moveTimeUs(s.pulseValue(), s.speedIndex);
+    reply_.expect(kEndOfMove, a, deadlineMoveUs(moveUs, records_.ofAddress(a).timeFactor));
+    // Until its start is acknowledged, the span holds the start frame too.
+    timing_.started(a, clock_.tickCount(), moveUs, exchangeUs(), s.signedTravel, s.speedIndex);
 }
 
 void Engine::sendGoFlag()

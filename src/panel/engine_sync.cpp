@@ -49,7 +49,13 @@ void Engine::clearAxes()
 
 void Engine::onStartAck(const Reply& r)
 {
-    if (mode_ == RunMode::Sequential || !awaited(LetterGo, r.address())) return;
+    if (mode_ == RunMode::Sequential) {
+        // Not awaited, but it comes as the move begins: the move is timed from here.
+        if (running_ && reply_.awaits(kEndOfMove, r.address()))
+            timing_.acknowledged(r.address(), clock_.tickCount());
+        return;
+    }
+    if (!awaited(LetterGo, r.address())) return;
     const ProgramStep* s = stepToSend();
     if (!s) return;
     const int n = groupN();
@@ -59,8 +65,10 @@ void Engine::onStartAck(const Reply& r)
     GroupMember& m = group_[a];
     m.armed = true;
     m.travel = s->signedTravel;
-    m.seconds = pulsesOf(sent_[a].pulseBytes) / SpeedTable::rate(s->speedIndex);
+    m.speedIndex = s->speedIndex;
     m.moveUs = moveTimeUs(pulsesOf(sent_[a].pulseBytes), s->speedIndex);
+    // Whole seconds, as the model says or longer when its moves were found slower.
+    m.seconds = deadlineMoveUs(m.moveUs, records_.ofAddress(a).timeFactor) / 1000000;
 
     if (group_.armedCount(n) != n) {
         // The next member must belong to the same group.
@@ -86,6 +94,10 @@ void Engine::launchGroup()
         std::min<std::int64_t>(ms, std::numeric_limits<std::uint32_t>::max()));
     syncGoTick_ = clock_.tickCount();
     syncWatch_ = true;
+    // Each member from the group's start: the broadcast frame, its move, its end's reply.
+    for (int k = 1; k <= groupN(); ++k)
+        timing_.started(k, syncGoTick_, group_[k].moveUs, exchangeUs(), group_[k].travel,
+                        group_[k].speedIndex);
     sendGo();
 }
 
@@ -96,6 +108,7 @@ void Engine::onMemberEnd(std::uint8_t from)
     if (r < 1 || r > groupN() || !group_[r].moving) return;
     group_[r].moving = false;
     group_[r].done = true;
+    timeEnd(from);
     positionOfAddress(records_, static_cast<std::uint8_t>(r)) += group_[r].travel;
     // The group is over with its last member's reply; waiting for the
     // watch's next tick would only add up to 100 ms to every group.

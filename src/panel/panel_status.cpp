@@ -52,6 +52,17 @@ std::string activityOf(const StageCtrl& c, const PanelStatus& s)
     return kActivityIdle;
 }
 
+// The speed list's figure for the last timed move and what it really went at.
+void speedsOf(const StageCtrl& c, int address, const AddressRecord& r, AxisRow& row)
+{
+    const MoveTiming::Measured* m = c.engine.timing().lastMeasured(address);
+    if (!m) return;
+    std::string unit = unitOf(r);
+    unit = unit.empty() ? "/s" : " " + unit + "/s";
+    row.speed = trimmedFixed(SpeedTable::rate(m->speedIndex) * r.resolution, 2) + unit;
+    row.measuredSpeed = trimmedFixed(m->unitsPerSecond, 2) + unit;
+}
+
 }  // namespace
 
 PanelStatus panelStatus(const StageCtrl& c)
@@ -67,7 +78,10 @@ PanelStatus panelStatus(const StageCtrl& c)
         const RunMode mode = c.progState.runMode;
         const std::size_t n = static_cast<std::size_t>(groupSize(mode));
         if (c.program.count() % n == 0)
-            s.plannedMs = estimateRun(c.program.steps(), mode, typedCycles(c)).totalUs / 1000;
+            s.plannedMs = estimateRun(c.program.steps(), mode, typedCycles(c),
+                                      c.records.timeFactors())
+                              .totalUs /
+                          1000;
     }
     if (const auto w = c.engine.stopWait()) {
         s.stopping = stoppingText(*w);
@@ -86,6 +100,7 @@ PanelStatus panelStatus(const StageCtrl& c)
         row.position = formatDouble(r.position);
         if (const std::string u = unitOf(r); !u.empty()) row.position += " " + u;
         row.moving = moving;
+        speedsOf(c, a, r, row);
         s.axes.push_back(std::move(row));
     }
     return s;

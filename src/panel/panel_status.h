@@ -19,6 +19,10 @@ struct AxisRow {
     std::string stage;   // the stage type row's name, empty when none was chosen
     std::string position;  // with its unit: "12.5 mm"
     bool moving = false;
+    // Its last timed move: the speed list's figure ("2.13 mm/s") and what it
+    // went at on the line ("1.07 mm/s"); empty until one was timed.
+    std::string speed;
+    std::string measuredSpeed;
 };
 
 struct PanelStatus {

@@ -5,9 +5,9 @@
 namespace kvt {
 
 void RunProgress::start(const std::vector<ProgramStep>& steps, RunMode mode, std::size_t cycles,
-                        std::uint32_t nowMs)
+                        std::uint32_t nowMs, const TimeFactors& factors)
 {
-    estimate_ = estimateRun(steps, mode, cycles);
+    estimate_ = estimateRun(steps, mode, cycles, factors);
     startMs_ = nowMs;
     lastDoneMs_ = nowMs;
     done_ = 0;

@@ -19,7 +19,7 @@ struct ProgressFigures {
 class RunProgress {
 public:
     void start(const std::vector<ProgramStep>& steps, RunMode mode, std::size_t cycles,
-               std::uint32_t nowMs);
+               std::uint32_t nowMs, const TimeFactors& factors = {});
     void stepsDone(std::size_t done, std::uint32_t nowMs);
     ProgressFigures at(std::uint32_t nowMs) const;
 

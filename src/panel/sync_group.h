@@ -11,7 +11,8 @@ struct GroupMember {
     bool moving = false;       // started by the broadcast, end not yet seen
     double travel = 0;         // what its move adds to its position
     std::int64_t seconds = 0;  // how long its move takes, whole seconds
-    std::int64_t moveUs = 0;   // the same, as the time model has it
+    std::int64_t moveUs = 0;   // the model's time of its move
+    int speedIndex = 0;
 };
 
 class SyncGroup {

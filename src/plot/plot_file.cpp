@@ -47,7 +47,7 @@ int plotFile(int argc, char** argv, const PlotFileRequest& r, std::ostream& err)
     AddressRecords records;
     records.load(profile);
 
-    const RunEstimate e = estimateRun(content.steps, r.mode, cycles);
+    const RunEstimate e = estimateRun(content.steps, r.mode, cycles, records.timeFactors());
     ProgramPlot plot;
     plot.show(programPath(content.steps, e, axisScales(records)), r.size.width());
     QString why;

@@ -41,8 +41,7 @@ ProgramPath programPath(const std::vector<ProgramStep>& steps, const RunEstimate
         const std::size_t a = index[s.address];
         const std::int64_t startUs = estimate.moveStartUs(i);
         const double start = static_cast<double>(startUs) / 1e6;
-        const double end =
-            static_cast<double>(startUs + moveTimeUs(s.pulseValue(), s.speedIndex)) / 1e6;
+        const double end = static_cast<double>(startUs + estimate.moveUs(s)) / 1e6;
         auto& pts = path.axes[a].points;
         if (pts.back().seconds < start) pts.push_back({start, position[a]});
         position[a] += s.signedTravel;

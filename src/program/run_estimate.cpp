@@ -69,9 +69,11 @@ std::int64_t RunEstimate::moveStartUs(std::size_t i) const
     return later(moveStarts[count_ + i % count_], i / count_ - 1, cycleUs);
 }
 
-RunEstimate estimateRun(const std::vector<ProgramStep>& steps, RunMode mode, std::size_t cycles)
+RunEstimate estimateRun(const std::vector<ProgramStep>& steps, RunMode mode, std::size_t cycles,
+                        const TimeFactors& factors)
 {
     RunEstimate e;
+    e.factors = factors;
     const std::size_t count = steps.size();
     cycles = std::max<std::size_t>(cycles, 1);
     if (count == 0) return e;
@@ -94,7 +96,7 @@ RunEstimate estimateRun(const std::vector<ProgramStep>& steps, RunMode mode, std
             t = plus(t, settingsUs(s, i, held));
             e.moveStarts.push_back(plus(t, frame));
             // The start, the move (its acknowledgement comes while it runs), the end.
-            t = plus(t, frame + std::max(moveTimeUs(s.pulseValue(), s.speedIndex), reply) + reply);
+            t = plus(t, frame + std::max(e.moveUs(s), reply) + reply);
             t = plus(t, std::int64_t{std::max(s.delayMs, 0)} * 1000);
             e.firstTwo.push_back(t);
         }
@@ -108,7 +110,7 @@ RunEstimate estimateRun(const std::vector<ProgramStep>& steps, RunMode mode, std
                 const std::size_t i = g + static_cast<std::size_t>(m);
                 const ProgramStep& s = steps[i % count];
                 t = plus(t, settingsUs(s, i, held) + exchangeUs());  // and its arming
-                moves[static_cast<std::size_t>(m)] = moveTimeUs(s.pulseValue(), s.speedIndex);
+                moves[static_cast<std::size_t>(m)] = e.moveUs(s);
             }
             // The broadcast start; then each member's end goes on the line as
             // its move ends, behind any end still on it: a shorter member's

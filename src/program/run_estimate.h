@@ -2,7 +2,8 @@
 // How long a run takes, from the one model of time: every frame the engine
 // will send and every reply it waits for at 9600 baud (a setting a controller
 // already holds is not sent again), every move at the pulse rate of its speed
-// index, every delay, and the synchronized modes' pauses. The window,
+// index (times the address's factor, as its moves were timed on the line),
+// every delay, and the synchronized modes' pauses. The window,
 // stagectl and the progress display ask it.
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/timing.h"
 #include "program/motion_program.h"
 
 namespace kvt {
@@ -39,9 +41,19 @@ struct RunEstimate {
     std::vector<std::int64_t> moveStarts;  // beside firstTwo
     std::size_t count_ = 0;
     std::size_t cycles_ = 0;
+    // What the moves were scaled by, so that a path drawn from this estimate
+    // agrees with it.
+    TimeFactors factors;
+
+    // How long step s's move takes here.
+    std::int64_t moveUs(const ProgramStep& s) const
+    {
+        return scaledUs(moveTimeUs(s.pulseValue(), s.speedIndex), factors.of(s.address));
+    }
 };
 
-RunEstimate estimateRun(const std::vector<ProgramStep>& steps, RunMode mode, std::size_t cycles);
+RunEstimate estimateRun(const std::vector<ProgramStep>& steps, RunMode mode, std::size_t cycles,
+                        const TimeFactors& factors = {});
 
 // "h:mm:ss" for a duration shown to the operator (whole seconds, rounded up
 // so that a run never shows 0:00:00 while it still goes).

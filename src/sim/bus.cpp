@@ -159,7 +159,7 @@ void Bus::takeFrame(const Bytes& frame)
             n.c->setAddress(out.newAddress);  // a broadcast is never answered
         }
         if (out.startMove) {
-            const Nanos end = n.c->startMove(now_, timeScale_);
+            const Nanos end = n.c->startMove(now_, timeScale_ / countsPerPulse_);
             const std::uint64_t id = n.id, serial = ++n.moveSerial;
             at(end, [this, id, serial] { endMove(id, serial); });
         }

@@ -60,6 +60,9 @@ public:
     // ---- Controls.
     // Move durations against real time: 1 real time, 0.01 a hundred times faster, 0 instant.
     void setTimeScale(double scale);
+    // How many of a move's counts a controller takes in one pulse period (at
+    // least 1): at 2 its moves take half the panel's model of time.
+    void setCountsPerPulse(int counts) { countsPerPulse_ = counts > 1 ? counts : 1; }
     // Bytes take their time on the line (10 bits at 9600 baud) in both directions.
     void setPacing(bool on) { pacing_ = on; }
 
@@ -135,6 +138,7 @@ private:
     Bytes frame_;
 
     double timeScale_ = 1.0;
+    int countsPerPulse_ = 1;
     bool pacing_ = false;
     std::deque<ByteFault> inFaults_, outFaults_;
     std::vector<int> cuts_;

@@ -2,7 +2,7 @@
 // panel (or any other tool) can open it as a serial port.
 //
 //   stagesim [--controllers 1:7310,2:7310,5:8820] [--time-scale S] [--pace] [-v]
-//            [--stamp FILE]
+//            [--stamp FILE] [--counts-per-pulse N]
 //
 // The first line on standard output is the terminal's path. SIGINT or SIGTERM
 // ends the program; SIGUSR1 power-cycles every controller (each sends its
@@ -43,12 +43,15 @@ void onCycle(int)
 
 const char* const kUsage =
     "usage: stagesim [--controllers ADDR:MODEL[:MM],...] [--time-scale S] [--pace] [-v]\n"
-    "                [--stamp FILE]\n"
+    "                [--stamp FILE] [--counts-per-pulse N]\n"
     "  --controllers   the controllers on the bus (default 1:7310,2:7310,3:7310,4:7310,5:8820);\n"
     "                  MM is the diameter of a motorized aperture (8820) at power-up, default 25\n"
     "  --time-scale S  move durations against real time (1 real time, 0.1 ten times faster, 0 "
     "instant)\n"
     "  --pace          bytes take their time on the line (10 bits at 9600 baud)\n"
+    "  --counts-per-pulse N\n"
+    "                  a move's counts taken in one pulse period (default 1; 2 moves twice as\n"
+    "                  fast), 1..16\n"
     "  -v              log each frame received to standard error\n"
     "  --stamp FILE    write each arrival and each departure of bytes to FILE, one line each:\n"
     "                  '<' (from the client) or '>' (to it), nanoseconds since start, the bytes "
@@ -85,6 +88,7 @@ int main(int argc, char** argv)
 {
     std::vector<kvt::sim::ControllerSpec> specs = kvt::sim::defaultBus();
     double timeScale = 1.0;
+    int countsPerPulse = 1;
     bool pace = false, verbose = false;
     std::string stampPath;
     for (int i = 1; i < argc; ++i) {
@@ -106,6 +110,15 @@ int main(int argc, char** argv)
             if (*v == '\0' || *end != '\0' || errno != 0 || !std::isfinite(timeScale) ||
                 timeScale < 0)
                 return usage(std::string("bad time scale '") + v + "'");
+        } else if (a == "--counts-per-pulse") {
+            const char* v = value();
+            if (!v) return usage("--counts-per-pulse needs a value");
+            char* end = nullptr;
+            errno = 0;
+            const long n = std::strtol(v, &end, 10);
+            if (*v == '\0' || *end != '\0' || errno != 0 || n < 1 || n > 16)
+                return usage(std::string("bad counts per pulse '") + v + "' (1..16)");
+            countsPerPulse = static_cast<int>(n);
         } else if (a == "--pace") {
             pace = true;
         } else if (a == "--stamp") {
@@ -178,6 +191,7 @@ int main(int argc, char** argv)
     kvt::sim::Bus bus(specs);
     bus.timeSource = monotonicNanos;
     bus.setTimeScale(timeScale);
+    bus.setCountsPerPulse(countsPerPulse);
     bus.setPacing(pace);
     bus.output = [&](const kvt::sim::Bytes& b) {
         // A client that does not read loses what does not fit; the line never blocks.

@@ -94,8 +94,12 @@ void resetAddressRecord(AddressRecord& r)
     const double position = r.position;
     CustomStageRecord custom = std::move(r.custom);
     const bool learned = r.learned;
+    const double factor = r.timeFactor;
+    const bool factorKnown = r.timeFactorKnown;
     std::string model = std::move(r.model);
     r = AddressRecord{};
+    r.timeFactor = factor;
+    r.timeFactorKnown = factorKnown;
     r.learned = learned;
     r.model = std::move(model);
     r.stageType = StageOthers;
@@ -114,6 +118,11 @@ std::string resolutionKey(int entry)
     return "BJMM" + std::to_string(entry);
 }
 
+std::string timeFactorKey(int entry)
+{
+    return "MoveTime" + std::to_string(entry);
+}
+
 std::string customSection(int entry)
 {
     return "Others" + std::to_string(entry);
@@ -130,6 +139,12 @@ void AddressRecords::load(Profile& profile)
         const std::string text = profile.readText(kResolutionSection, resolutionKey(i), "0.001");
         r.resolution = parseDouble(text, res) && res > 0 ? res : kDefaultResolution;
         r.custom = loadCustom(profile, i);
+        double f = 0;
+        if (parseDouble(profile.readText(kTimeFactorSection, timeFactorKey(i), ""), f) &&
+            TimeFactors::plausible(f)) {
+            r.timeFactor = f;
+            r.timeFactorKnown = true;
+        }
         entries_[static_cast<std::size_t>(i)] = r;
     }
 }
@@ -143,7 +158,19 @@ void AddressRecords::save(Profile& profile) const
             profile.writeText(kStageTypeSection, stageTypeKey(i), std::to_string(r.stageType));
         profile.writeText(kResolutionSection, resolutionKey(i), fixedText(r.resolution, 6));
         if (r.custom.stored) saveCustom(profile, i, r.custom);
+        if (r.timeFactorKnown)
+            profile.writeText(kTimeFactorSection, timeFactorKey(i), exactText(r.timeFactor));
     }
+}
+
+TimeFactors AddressRecords::timeFactors() const
+{
+    TimeFactors f;
+    for (int a = 1; a <= kAddresses; ++a) {
+        const AddressRecord& r = entries_[static_cast<std::size_t>(a - 1)];
+        if (TimeFactors::plausible(r.timeFactor)) f.byAddress[static_cast<std::size_t>(a)] = r.timeFactor;
+    }
+    return f;
 }
 
 }  // namespace kvt

@@ -35,6 +35,12 @@ struct AddressRecord {
     int keySpeed = 17;
     double position = 0.0;
     CustomStageRecord custom;
+    // How many times longer than the model this address's moves take, as
+    // timed on the line; known once measured or read back from the profile
+    // (an unknown one is not written, so a stored value that could not be
+    // read stays as it was).
+    double timeFactor = 1.0;
+    bool timeFactorKnown = false;
     // Since start-up: a controller answered here or moved (not saved).
     bool learned = false;
     std::string model;  // "KVT-7310" once its settings were read
@@ -45,7 +51,8 @@ struct AddressRecord {
 };
 
 // Back to the reset values: the "Others" row and unread settings; the
-// position, the custom stage's mechanics and what was learned are kept.
+// position, the custom stage's mechanics, the time factor and what was
+// learned are kept.
 void resetAddressRecord(AddressRecord& r);
 
 // Profile sections and keys of the stored stage type and resolution.
@@ -53,6 +60,9 @@ inline constexpr const char* kStageTypeSection = "KVT-XX";
 inline constexpr const char* kResolutionSection = "BJMM";
 std::string stageTypeKey(int entry);   // "KVT0".."KVT15"
 std::string resolutionKey(int entry);  // "BJMM0".."BJMM15"
+// The time factor, only for entries whose factor is known.
+inline constexpr const char* kTimeFactorSection = "MoveTime";
+std::string timeFactorKey(int entry);  // "MoveTime0".."MoveTime15"
 // The custom stage of entry i has a section of its own, "Others0".."Others15".
 std::string customSection(int entry);
 inline constexpr const char* kCustomKindKey = "Kind";
@@ -81,11 +91,16 @@ public:
     // resolution, and its custom stage when one was stored. A missing row or
     // one outside the list reads as no stage chosen, a resolution that is not
     // a positive number as 0.001; a custom section without a usable base
-    // resolution is not taken.
+    // resolution is not taken; a time factor that is not a number in
+    // TimeFactors' range is taken as 1 (and not written over).
     void load(Profile& profile);
     // Shutdown: row with "%d" (an address without a chosen stage writes none),
-    // resolution with "%f" (six decimals), and each stored custom stage.
+    // resolution with "%f" (six decimals), each stored custom stage, and
+    // each known time factor.
     void save(Profile& profile) const;
+
+    // The factors of addresses 1..15, for the estimate.
+    TimeFactors timeFactors() const;
 
     auto begin() { return entries_.begin(); }
     auto end() { return entries_.end(); }

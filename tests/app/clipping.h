@@ -38,11 +38,20 @@ inline bool cellsCut(QTableView* t, QString* what)
     option.font = t->font();
     option.fontMetrics = t->fontMetrics();
     const int grid = t->showGrid() ? 1 : 0;
+    const int margin = 2 * (t->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, t) + 1);
     for (int r = 0; r < std::min(m->rowCount(), 50); ++r)
         for (int c = 0; c < m->columnCount(); ++c) {
             const QModelIndex i = m->index(r, c);
             *what = i.data().toString();
             if (what->isEmpty() || t->isColumnHidden(c)) continue;
+            // A text across several columns has their width less their grid
+            // lines, whatever size it claims.
+            if (const int span = t->columnSpan(r, c); span > 1) {
+                int width = 0;
+                for (int k = c; k < c + span; ++k) width += t->columnWidth(k);
+                if (t->fontMetrics().horizontalAdvance(*what) + margin > width - span * grid) return true;
+                continue;
+            }
             if (t->itemDelegateForIndex(i)->sizeHint(option, i).width() > t->columnWidth(c) - grid) return true;
         }
     // Without a scroll bar to reach them, the columns end within the view.

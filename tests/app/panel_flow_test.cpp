@@ -203,7 +203,11 @@ TEST_F(PanelFlow, ARunShowsProgressPositionsAndTheLinkInBothLanguages)
     EXPECT_EQ(line->text().section(QStringLiteral(" · "), 0, 1),
               QStringLiteral("模拟总线 已打开 · 运行第2步，共3步"));
     QAbstractItemModel* rows = status.positions()->model();
-    ASSERT_EQ(rows->rowCount(), 2);
+    // Below the addresses, @1's move was timed: the speed list's figure beside
+    // what it went at (a third of the time here).
+    ASSERT_EQ(rows->rowCount(), 3);
+    EXPECT_TRUE(rows->index(2, 0).data().toString().startsWith(QStringLiteral("@1 速度 2.13 mm/s，实测 3.")))
+        << rows->index(2, 0).data().toString().toStdString();
     EXPECT_EQ(rows->index(0, 1).data().toString(), QStringLiteral("4 mm"));
     EXPECT_EQ(rows->index(0, 2).data().toString(), QString());
     EXPECT_EQ(rows->index(1, 1).data().toString(), QStringLiteral("0 mm"));
@@ -225,6 +229,7 @@ TEST_F(PanelFlow, ARunShowsProgressPositionsAndTheLinkInBothLanguages)
     status.refresh();
     EXPECT_EQ(rows->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Position"));
     EXPECT_EQ(rows->index(1, 2).data().toString(), QStringLiteral("moving"));
+    EXPECT_TRUE(rows->index(2, 0).data().toString().startsWith(QStringLiteral("@1 speed 2.13 mm/s, measured 3.")));
     positionsWhole();
     EXPECT_TRUE(line->text().contains(QStringLiteral("running step")));
     // The longer English words get the room they need: no label is cut.

@@ -126,6 +126,23 @@ std::size_t countPrefix(const std::vector<std::string>& lines, const std::string
 
 const std::string kReadOf1 = "> 11 11 40 01 52";  // ReadRegisters to @1
 
+// The positions table: the speed list's figure of the last timed move beside
+// what it went at (on the line's clock, so only its form is checked).
+TEST(StagectlSession, StatusShowsTheListedSpeedBesideTheMeasuredOne)
+{
+    QTemporaryDir dir;
+    SessionProc s({"--profile", dir.filePath("p.ini").toStdString()});
+    EXPECT_EQ(s.ask("status"), (std::vector<std::string>{"ok"}));  // nothing learned yet
+    auto a = s.ask("jog 1 --stage 0 --travel 4 --speed 19");
+    ASSERT_EQ(a.back(), "ok") << joined(a);
+    a = s.ask("status");
+    ASSERT_EQ(a.size(), 2u) << joined(a);
+    const std::string head = "@1 4 mm  KVT-ASeries  速度 23.7 mm/s，实测 ";
+    EXPECT_EQ(a[0].rfind(head, 0), 0u) << a[0];
+    EXPECT_EQ(a[0].substr(a[0].size() - 5), " mm/s") << a[0];
+    EXPECT_EQ(a[1], "ok");
+}
+
 // ---- The panel keeps what it learned from one command to the next.
 
 TEST(StagectlSession, PositionsStayAndSettingsAreReadOnce)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <iterator>
 
 #include "rig/rig.h"
 #include "stage/address_records.h"
@@ -143,6 +144,41 @@ TEST(AddressRecords, MechanicsAtTheFloatLimitReadBackAsSaved)
     again.load(saved);
     EXPECT_EQ(again[1].custom.stepAngle, FLT_MAX);
     EXPECT_EQ(again[1].custom.lead, FLT_MAX);
+}
+
+// A time factor comes back as saved; one that is not a number in the range a
+// controller could take is 1 and stays in the profile as it was written.
+TEST(AddressRecords, TimeFactorsRoundTripAndAMalformedOneIsLeftAlone)
+{
+    FakeProfile profile;
+    const char* stored[] = {"0.5", "2.25", "abc", "", "0", "-0.5", "nan", "inf", "1e999",
+                            "100", "0.5x", "0x10"};
+    const int count = static_cast<int>(std::size(stored));
+    for (int i = 0; i < count; ++i) profile.values["MoveTime"]["MoveTime" + std::to_string(i)] = stored[i];
+    AddressRecords records;
+    records.load(profile);
+    EXPECT_EQ(records[0].timeFactor, 0.5);
+    EXPECT_EQ(records[1].timeFactor, 2.25);
+    EXPECT_TRUE(records[1].timeFactorKnown);
+    for (int i = 2; i < count; ++i) {
+        EXPECT_EQ(records[i].timeFactor, 1.0) << stored[i];
+        EXPECT_FALSE(records[i].timeFactorKnown) << stored[i];
+    }
+    EXPECT_EQ(records.timeFactors().of(1), 0.5);
+    EXPECT_EQ(records.timeFactors().of(3), 1.0);
+
+    records[2].timeFactor = 0.503;  // measured on the line
+    records[2].timeFactorKnown = true;
+    FakeProfile saved = profile;
+    records.save(saved);
+    for (int i = 3; i < count; ++i)
+        EXPECT_EQ(saved.values["MoveTime"]["MoveTime" + std::to_string(i)], stored[i]);
+    EXPECT_EQ(saved.values["MoveTime"].count("MoveTime15"), 0u);  // never known: never written
+    AddressRecords again;
+    again.load(saved);
+    EXPECT_EQ(again[0].timeFactor, 0.5);
+    EXPECT_EQ(again[1].timeFactor, 2.25);
+    EXPECT_EQ(again[2].timeFactor, 0.503);
 }
 
 TEST(AddressRecords, ResetGivesOthersAndUnreadSettingsButKeepsThePosition)

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "program/program_path.h"
 #include "program/run_estimate.h"
 #include "base/timing.h"
 #include "rig/make_step.h"
@@ -187,6 +188,37 @@ TEST(Estimate, ARunTooLongToHoldIsHeldAtTheLongestTime)
     }
     const std::vector<ProgramStep> fits(3000, makeStep(1, 0, 1, 0xFFFFFFFFu, kMaxDelayMs, 1));
     EXPECT_FALSE(estimateRun(fits, RunMode::Sequential, 100).beyondRange());
+}
+
+// An address's time factor scales its moves only: the line's bytes and the
+// other addresses' moves keep their time, a group waits for its slowest
+// member, and the path drawn from the estimate agrees with it.
+TEST(Estimate, AnAddresssFactorScalesItsMovesOnly)
+{
+    const std::vector<ProgramStep> steps = {makeStep(1, 0, 10, 21330, 0, 10),
+                                            makeStep(2, 0, 10, 21330, 0, 5)};  // 10 s each
+    TimeFactors half, twice;
+    half.byAddress[1] = 0.5;
+    twice.byAddress[1] = 2;
+    const RunEstimate plain = estimateRun(steps, RunMode::Sequential, 1);
+    const RunEstimate faster = estimateRun(steps, RunMode::Sequential, 1, half);
+    EXPECT_EQ(plain.totalUs - faster.totalUs, 5000000);
+    EXPECT_EQ(plain.moveStartUs(1) - faster.moveStartUs(1), 5000000);
+    const ProgramPath path = programPath(steps, faster, AxisScales{});
+    ASSERT_EQ(path.axes.size(), 2u);
+    const auto& at1 = path.axes[0].points;
+    ASSERT_GE(at1.size(), 3u);
+    EXPECT_DOUBLE_EQ(at1[2].seconds - at1[1].seconds, 5.0);
+    const auto& at2 = path.axes[1].points;
+    ASSERT_GE(at2.size(), 3u);
+    EXPECT_DOUBLE_EQ(at2[1].seconds, static_cast<double>(faster.moveStartUs(1)) / 1e6);
+    EXPECT_NEAR(at2[2].seconds - at2[1].seconds, 10.0, 1e-6);
+
+    // Together, the second end waits for the first on the line; apart, it does not.
+    const std::int64_t group = estimateRun(steps, RunMode::Sync2, 1).totalUs;
+    const std::int64_t reply = lineTimeUs(kReplyBytes);
+    EXPECT_EQ(estimateRun(steps, RunMode::Sync2, 1, half).totalUs, group - reply);
+    EXPECT_EQ(estimateRun(steps, RunMode::Sync2, 1, twice).totalUs, group + 10000000 - reply);
 }
 
 TEST(Estimate, DurationsShowWholeSecondsRoundedUp)
