@@ -171,6 +171,7 @@ struct StopHeardCase {
     int address;     // whose move the stop waits for
     double moveMs;   // that move's time
     bool started;    // its move was under way when Stop came
+    int countsPerPulse = 1;  // the controllers' reading; 2: twice as fast as the model
 };
 
 void PrintTo(const StopHeardCase& c, std::ostream* os)
@@ -184,7 +185,10 @@ TEST_P(StopHeard, StopGoesOffAndTheStatusSaysWhatItWaitsFor)
 {
     const StopHeardCase& c = GetParam();
     SimRig rig;
+    rig.bus.setCountsPerPulse(c.countsPerPulse);
     rig.connect();
+    // The factor found by timing earlier moves on such controllers.
+    for (int a = 1; a <= 2; ++a) rig.ctrl.records.ofAddress(a).timeFactor = 1.0 / c.countsPerPulse;
     rig.ctrl.records.ofAddress(1).deviceAddressCode = 0;
     rig.view.select(AddressList, 0);
     rig.ctrl.panel.addressIndex = 0;
@@ -260,6 +264,8 @@ TEST_P(StopHeard, StopGoesOffAndTheStatusSaysWhatItWaitsFor)
 INSTANTIATE_TEST_SUITE_P(
     PanelStatus, StopHeard,
     ::testing::Values(StopHeardCase{"ProgramStep", Stopped::ProgramStep, 2, 10000, true},
+                      // The time left follows the address's time factor.
+                      StopHeardCase{"ProgramStepOnFasterControllers", Stopped::ProgramStep, 2, 5000, true, 2},
                       StopHeardCase{"Jog", Stopped::Jog, 1, 20001 * 1000.0 / 1174, true},
                       StopHeardCase{"StageReset", Stopped::StageReset, 1, 16000 * 1000.0 / 1174, true},
                       // The member that ends last.
