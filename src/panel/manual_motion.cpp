@@ -10,6 +10,7 @@
 #include "base/view.h"
 #include "link/frame.h"
 #include "link/identification.h"
+#include "link/serial_port.h"
 #include "panel/add_step.h"
 #include "panel/engine.h"
 #include "panel/panel.h"
@@ -32,11 +33,30 @@ bool blank(const std::string& s)
 
 }  // namespace
 
+bool ManualMotion::portOpen()
+{
+    // Caught here, not at the first frame: a move that fails there has
+    // already put its own listing in the log.
+    if (port_.isOpen()) return true;
+    screen_.message(text(TxtOpenPortFirst));
+    return false;
+}
+
+bool ManualMotion::addressChosen()
+{
+    // The panel keeps the last address after its selection is cleared; a move
+    // must not go there unseen.
+    if (!AddressRecords::isListIndex(view_.selection(AddressList))) {
+        screen_.message(text(TxtSelectAddressFirst));
+        return false;
+    }
+    return true;
+}
+
 void ManualMotion::jog()
 {
-    // Its button is off while the link is busy; a jog would empty the running
-    // program and start its own move in the middle of it.
-    if (exchanges_.busy()) return;
+    // Its button is off while the line is busy: one exchange at a time.
+    if (exchanges_.busy() || !portOpen()) return;
     Panel& p = panel_;
     if (!p.readPanel()) return;
     if (view_.selection(StageTypeList) < 0) {
@@ -47,6 +67,7 @@ void ManualMotion::jog()
         screen_.message(text(TxtEnterResolution));
         return;
     }
+    if (!addressChosen()) return;
     ProgramStep s;
     if (!addStep_.panelStep(s, false)) return;
     plan_.clear();
@@ -58,9 +79,8 @@ void ManualMotion::jog()
 
 void ManualMotion::stageReset()
 {
-    // Its button is off while the link is busy; a reset would append to a
-    // running program and start it over.
-    if (exchanges_.busy()) return;
+    // Its button is off while the line is busy: one exchange at a time.
+    if (exchanges_.busy() || !portOpen()) return;
     Panel& p = panel_;
     if (!stagePanel_.requireStageType()) return;
     // No move count comes from a resolution that is not a positive number.
@@ -69,6 +89,7 @@ void ManualMotion::stageReset()
         screen_.message(text(TxtEnterResolution));
         return;
     }
+    if (!addressChosen()) return;
     const double count = std::trunc(2 * kResetTravel / res);
     if (!(count <= 4294967295.0)) {
         screen_.message(kTravelTooLong);

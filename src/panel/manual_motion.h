@@ -13,16 +13,18 @@ class Exchanges;
 class Line;
 class Panel;
 class Screen;
+class SerialPort;
 class StagePanel;
 class View;
 struct ProgramState;
 
 class ManualMotion {
 public:
-    ManualMotion(Line& line, Screen& screen, View& view, Panel& panel, const Exchanges& exchanges,
-                 Engine& engine, AddStep& addStep, StagePanel& stagePanel, AddressRecords& records,
-                 const ProgramState& programState)
+    ManualMotion(Line& line, const SerialPort& port, Screen& screen, View& view, Panel& panel,
+                 const Exchanges& exchanges, Engine& engine, AddStep& addStep,
+                 StagePanel& stagePanel, AddressRecords& records, const ProgramState& programState)
         : line_(line),
+          port_(port),
           screen_(screen),
           view_(view),
           panel_(panel),
@@ -41,7 +43,12 @@ public:
     void onApertureReply(const std::string& line);  // reply 'M'
 
 private:
+    // Each false with its message.
+    bool portOpen();
+    bool addressChosen();
+
     Line& line_;
+    const SerialPort& port_;
     Screen& screen_;
     View& view_;
     Panel& panel_;

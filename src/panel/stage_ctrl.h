@@ -120,7 +120,7 @@ public:
     Engine engine{*this, link, clock, *this, *this, view, *this, panel, log, *this, records};
     BusScan scan{*this, clock, view, *this, *this, link, records};
     // clang-format off
-    ManualMotion manual{*this, *this, view, panel, owner, engine, addStep, stagePanel, records,
+    ManualMotion manual{*this, port, *this, view, panel, owner, engine, addStep, stagePanel, records,
                         progState};
     Selections selections{port, *this, view, panel, *this, owner, paramRead, stagePanel, records,
                           stageTable, dialogs};
