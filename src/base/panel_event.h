@@ -27,6 +27,7 @@ enum class PanelEvent {
     ModeSynchronized,
     AutoSequenceTicked,
     AutoSequenceCleared,
+    StageTypeChosen,  // a row stored for the selected address
     SettingsWritten,
 };
 

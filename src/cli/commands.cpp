@@ -245,6 +245,10 @@ int Commands::aperture()
 {
     if (!connect() || !select()) return 1;
     const int before = framesOf_[LetterAperture];
+    // The button is off on any other stage; say why rather than only that.
+    if (s_.c.records.ofAddress(o_->address).stageType != StageKvt8820)
+        return fail(tr(KVT_TR("光阑位置")) + " is off: the stage type of @" +
+                    std::to_string(o_->address) + " is not the motorized aperture");
     if (!press(ApertureButton, KVT_TR("光阑位置"))) return 1;
     if (framesOf_[LetterAperture] == before)
         return fail(tr(KVT_TR("光阑位置")) + " sent nothing: the stage type of @" + std::to_string(o_->address) +

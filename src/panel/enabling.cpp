@@ -3,9 +3,12 @@
 #include <stdexcept>
 
 #include "base/control_ids.h"
+#include "base/exchanges.h"
 #include "base/view.h"
 #include "panel/panel.h"
 #include "panel/selections.h"
+#include "stage/address_records.h"
+#include "stage/stage_types.h"
 
 namespace kvt {
 
@@ -22,6 +25,15 @@ constexpr EnableStep off(int ctl)
     return {EnableStep::Set, ctl, false};
 }
 constexpr EnableStep resetIfKnown{EnableStep::StageResetIfKnown};
+// The query goes only to an aperture; on any other stage it would send nothing.
+constexpr EnableStep apertureIfChosen{EnableStep::ApertureIfChosen};
+
+bool apertureChosen(View& view, const AddressRecords& records)
+{
+    const int index = view.selection(AddressList);
+    return AddressRecords::isListIndex(index) &&
+           records[static_cast<std::size_t>(index)].stageType == StageKvt8820;
+}
 
 }  // namespace
 
@@ -29,19 +41,23 @@ const std::vector<EnablingRule>& enablingRules()
 {
     using E = PanelEvent;
     static const std::vector<EnablingRule> rules = {
-        {E::StartUp, "start-up", {panelDisable, off(StopButton)}},
+        {E::StartUp, "start-up", {panelDisable, off(StopButton), off(ApertureButton)}},
         {E::PortOpened,
          "port opened",
-         {off(PortList), off(StageResetButton), panelDisable, on(ScanButton)}},
+         {off(PortList), off(StageResetButton), off(ApertureButton), panelDisable, on(ScanButton)}},
         {E::PortClosed,
          "port closed",
-         {on(PortList), panelDisable, on(ApertureButton), on(ParamButton), on(PulseButton),
+         {on(PortList), panelDisable, off(ApertureButton), on(ParamButton), on(PulseButton),
           off(StopButton)}},
-        {E::AddressKnown, "address selected, settings known", {on(StageResetButton), panelEnable}},
-        {E::ReadStarted, "parameter read start", {panelDisable}},
+        {E::AddressKnown,
+         "address selected, settings known",
+         {on(StageResetButton), panelEnable, apertureIfChosen}},
+        {E::ReadStarted, "parameter read start", {panelDisable, off(ApertureButton)}},
         {E::ReadStep1, "parameter read step 1", {on(StageResetButton)}},
-        {E::ReadFinished, "parameter read end", {panelEnable}},
-        {E::SettingsTimeout, "settings time-out", {panelDisable, on(ScanButton)}},
+        {E::ReadFinished, "parameter read end", {panelEnable, apertureIfChosen}},
+        {E::SettingsTimeout,
+         "settings time-out",
+         {panelDisable, on(ScanButton), off(ApertureButton)}},
         // Nothing else may use the line while the scan owns it.
         {E::ScanStarted,
          "scan start",
@@ -49,23 +65,24 @@ const std::vector<EnablingRule>& enablingRules()
           off(PulseButton)}},
         {E::ScanFoundSome,
          "scan end, a controller answered",
-         {panelEnable, on(ScanButton), on(ApertureButton), on(ParamButton), on(PulseButton),
+         {panelEnable, on(ScanButton), apertureIfChosen, on(ParamButton), on(PulseButton),
           resetIfKnown}},
         {E::ScanFoundNone,
          "scan end, none answered",
-         {panelDisable, on(ScanButton), on(ApertureButton), on(ParamButton), on(PulseButton),
+         {panelDisable, on(ScanButton), apertureIfChosen, on(ParamButton), on(PulseButton),
           resetIfKnown}},
-        // A stage reset would append to the running program and start it over.
+        // Nothing else may use the line while the run holds it.
         {E::RunStarted,
          "run start",
-         {off(AddButton), panelDisable, off(StageResetButton), on(StopButton)}},
+         {off(AddButton), panelDisable, off(StageResetButton), off(ApertureButton),
+          on(StopButton)}},
         {E::RunEnded,
          "run end",
          {panelEnable, off(RunButton), off(DeleteButton), off(ClearButton), resetIfKnown,
-          off(StopButton)}},
+          apertureIfChosen, off(StopButton)}},
         {E::RunAborted,
          "run ended early, program kept",
-         {panelEnable, resetIfKnown, off(StopButton)}},
+         {panelEnable, resetIfKnown, apertureIfChosen, off(StopButton)}},
         {E::RunStopping, "stop heard, the move on the line ends first", {off(StopButton)}},
         {E::StepAdded,
          "step added",
@@ -83,7 +100,8 @@ const std::vector<EnablingRule>& enablingRules()
          {off(JogButton), off(DelayEdit), off(AutoSequenceCheck)}},
         {E::AutoSequenceTicked, "auto sequence ticked", {off(DelayEdit)}},
         {E::AutoSequenceCleared, "auto sequence cleared", {on(DelayEdit)}},
-        {E::SettingsWritten, "settings written", {panelEnable}},
+        {E::StageTypeChosen, "stage type chosen", {apertureIfChosen}},
+        {E::SettingsWritten, "settings written", {panelEnable, apertureIfChosen}},
     };
     return rules;
 }
@@ -95,7 +113,8 @@ const EnablingRule& enablingRule(PanelEvent event)
     throw std::logic_error("enabling table has no row for this event");
 }
 
-void applyEnabling(Panel& panel, View& view, const AddressRecords& records, PanelEvent event)
+void applyEnabling(Panel& panel, View& view, const AddressRecords& records,
+                   const Exchanges& exchanges, PanelEvent event)
 {
     for (const EnableStep& s : enablingRule(event).steps) {
         switch (s.kind) {
@@ -110,6 +129,9 @@ void applyEnabling(Panel& panel, View& view, const AddressRecords& records, Pane
                 break;
             case EnableStep::StageResetIfKnown:
                 view.enable(StageResetButton, addressKnown(view, records));
+                break;
+            case EnableStep::ApertureIfChosen:
+                view.enable(ApertureButton, !exchanges.busy() && apertureChosen(view, records));
                 break;
         }
     }

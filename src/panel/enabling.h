@@ -3,9 +3,9 @@
 // the order of its steps. `PanelDisable`/`PanelEnable` switch the six action
 // buttons (scan, jog, add, run, delete, clear); the enable step also applies
 // the synchronized modes' restrictions when such a mode is chosen. Controls
-// that appear in no row (Connect, load, zero, parameters, pulse output,
-// aperture, and the lists and edits of the run group other than the delay)
-// stay enabled throughout.
+// that appear in no row (Connect, load, zero, parameters, pulse output, and
+// the lists and edits of the run group other than the delay) stay enabled
+// throughout.
 #include <string_view>
 #include <vector>
 
@@ -14,6 +14,7 @@
 namespace kvt {
 
 class AddressRecords;
+class Exchanges;
 class Panel;
 class View;
 
@@ -22,9 +23,12 @@ struct EnableStep {
         Disable,
         Enable,
         Set,
-        StageResetIfKnown
+        StageResetIfKnown,
+        ApertureIfChosen
     } kind;  // PanelDisable, PanelEnable (+ restrictions), one control, stage
-             // reset on when the selected address's settings are known
+             // reset on when the selected address's settings are known, the
+             // aperture query on when its stage type is the aperture row and
+             // the line is free
     int ctl = 0;
     bool on = false;
 };
@@ -39,8 +43,9 @@ struct EnablingRule {
 const std::vector<EnablingRule>& enablingRules();
 const EnablingRule& enablingRule(PanelEvent event);
 
-// Carries out the row of an event on the main window (stage reset asks the
-// records whether the selected address is known).
-void applyEnabling(Panel& panel, View& view, const AddressRecords& records, PanelEvent event);
+// Carries out the row of an event on the main window (stage reset and the
+// aperture query ask the records about the selected address).
+void applyEnabling(Panel& panel, View& view, const AddressRecords& records,
+                   const Exchanges& exchanges, PanelEvent event);
 
 }  // namespace kvt

@@ -125,9 +125,10 @@ void ParameterRead::takeIdentification(const std::string& line)
     clock_.stopTimer(SettingsTimerId);
     p.modelText = modelFromReply(line);
     log_.traceText(p.modelText);
-    buttons_.apply(PanelEvent::ReadFinished);
+    // Idle first: the aperture query comes on only on a free line.
     identStage_ = 0;
     link_.activeOperation = Operation::Idle;
+    buttons_.apply(PanelEvent::ReadFinished);
     p.modelText.insert(3, "-");
     AddressRecord& rec = records_.ofAddress(address_);
     rec.learned = true;

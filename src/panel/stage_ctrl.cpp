@@ -244,7 +244,7 @@ void StageCtrl::onDestroy()
 
 void StageCtrl::apply(PanelEvent event)
 {
-    applyEnabling(panel, view, records, event);
+    applyEnabling(panel, view, records, owner, event);
 }
 
 void StageCtrl::send(const Payload& payload)

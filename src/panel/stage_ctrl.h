@@ -136,7 +136,7 @@ public:
     ParamSetDialog paramDialog;  // dialog 140, keeps its working values between openings
     PulseSetDialog pulseDialog;  // dialog 145, keeps its values between openings
     SettingsDialogs dialogs{paramDialog, pulseDialog};
-    StagePanel stagePanel{*this, view, panel, profile, records, stageTable, customStage};
+    StagePanel stagePanel{*this, view, panel, *this, profile, records, stageTable, customStage};
         // clang-format off
     Dispatch dispatch{link, *this, *this, panel, log, owner, engine, scan, pulse, paramRead,
                       paramWrite, manual, program};

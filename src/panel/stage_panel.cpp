@@ -1,5 +1,6 @@
 #include "panel/stage_panel.h"
 
+#include "base/buttons.h"
 #include "base/control_ids.h"
 #include "base/screen.h"
 #include "base/texts.h"
@@ -60,6 +61,7 @@ void StagePanel::applyStageType()
     AddressRecord& rec = records_[static_cast<std::size_t>(index)];
     rec.stageType = row;
     table_.selectRow(row);
+    buttons_.apply(PanelEvent::StageTypeChosen);
     if (row == StageOthers)
         applyCustom(rec);
     else if (!applyListed(row, rec))

@@ -7,6 +7,7 @@
 namespace kvt {
 
 class AddressRecords;
+class Buttons;
 class CustomStage;
 class Panel;
 class Profile;
@@ -16,11 +17,12 @@ struct AddressRecord;
 
 class StagePanel {
 public:
-    StagePanel(Screen& screen, View& view, Panel& panel, Profile& profile, AddressRecords& records,
-               StageTypeTable& table, CustomStage& custom)
+    StagePanel(Screen& screen, View& view, Panel& panel, Buttons& buttons, Profile& profile,
+               AddressRecords& records, StageTypeTable& table, CustomStage& custom)
         : screen_(screen),
           view_(view),
           panel_(panel),
+          buttons_(buttons),
           profile_(profile),
           records_(records),
           table_(table),
@@ -58,6 +60,7 @@ private:
     Screen& screen_;
     View& view_;
     Panel& panel_;
+    Buttons& buttons_;
     Profile& profile_;
     AddressRecords& records_;
     StageTypeTable& table_;

@@ -119,9 +119,9 @@ TEST_F(WindowFixture, StartsNarrowWithTheHintsAndThePanelDisabled)
     w(TraceEdit)->hide();
 
     for (int ctl : {ScanButton, JogButton, AddButton, RunButton, DeleteButton, ClearButton,
-                    TotalEdit, DoneEdit, KeySpeedList, TraceEdit})
+                    TotalEdit, DoneEdit, KeySpeedList, TraceEdit, ApertureButton})
         EXPECT_FALSE(w(ctl)->isEnabled()) << ctl;
-    for (int ctl : {ConnectButton, LoadButton, ZeroButton, ParamButton, PulseButton, ApertureButton,
+    for (int ctl : {ConnectButton, LoadButton, ZeroButton, ParamButton, PulseButton,
                     StageResetButton, ResolutionEdit, TravelEdit, DelayEdit})
         EXPECT_TRUE(w(ctl)->isEnabled()) << ctl;
     EXPECT_TRUE(as<QLineEdit>(PositionEdit)->isReadOnly());

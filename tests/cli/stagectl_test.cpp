@@ -304,6 +304,7 @@ TEST(StagectlArguments, RefusedWithAClearMessage)
         {{"--timeout", "soon", "scan"}, 2, "--timeout must be a number"},
         {{"--port", "/dev/no-such-tty", "info", "1"}, 1, ""},
         {{"--timeout", "0.3", "scan"}, 1, "gave up after 0.3 s"},
+        {{"aperture", "1"}, 1, "is off: the stage type of @1 is not the motorized aperture"},
     };
     for (const BadArgs& b : table) {
         std::vector<std::string> args = {"--profile", profile};

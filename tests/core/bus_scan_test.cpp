@@ -141,8 +141,9 @@ TEST(BusScan, NothingElseUsesTheLineWhileItRuns)
     EXPECT_TRUE(rig.ctrl.program.empty());
     rig.advance(20000);
     EXPECT_EQ(rig.view.lastMessage(), "扫描完毕！探测到的控制器地址为：@1;@2;@3;@4;@5;");
-    for (int ctl : {StageResetButton, ApertureButton, ParamButton, PulseButton})
+    for (int ctl : {StageResetButton, ParamButton, PulseButton})
         EXPECT_TRUE(rig.view.on(ctl)) << ctl;
+    EXPECT_FALSE(rig.view.on(ApertureButton));  // @1 is no aperture
 }
 
 TEST(BusScan, EveryScanStartsWithAnEmptyList)

@@ -158,8 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
                        [](SimRig&) {},
                        [](SimRig& r) { r.press(ScanButton); },
                        0,
-                       {ScanButton, ParamButton, PulseButton, ApertureButton},
-                       {JogButton}}),
+                       {ScanButton, ParamButton, PulseButton},
+                       {JogButton, ApertureButton}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

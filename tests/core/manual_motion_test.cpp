@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "rig/sim_rig.h"
@@ -205,6 +206,83 @@ TEST_F(Aperture, QueryOnlyOnTheApertureRow)
     rig.view.select(StageTypeList, StageKvt8820);
     rig.press(ApertureButton);
     EXPECT_EQ(rig.frames(), std::vector<std::string>{"11 11 40 01 4D 08 00 00 00 00"});
+}
+
+// 光阑位置 asks an aperture only: it is on while the selected address's stage
+// type is the aperture row and the line is free, and off otherwise.
+TEST(ApertureButton, OnOnlyForAnApertureAddress)
+{
+    struct Step {
+        const char* what;
+        std::function<void(SimRig&)> act;
+        bool on;
+    };
+    const std::vector<Step> steps = {
+        {"start-up", [](SimRig& r) { r.start(); }, false},
+        {"connected, no address",
+         [](SimRig& r) {
+             r.view.select(PortList, 0);
+             r.press(ConnectButton);
+         },
+         false},
+        {"@5 being read", [](SimRig& r) { r.choose(AddressList, 4); }, false},
+        {"@5 identified as the aperture", [](SimRig& r) { r.advance(300); }, true},
+        {"@1, a translation stage",
+         [](SimRig& r) {
+             r.choose(AddressList, 0);
+             r.advance(300);
+         },
+         false},
+        {"@1 given the aperture row", [](SimRig& r) { r.choose(StageTypeList, StageKvt8820); },
+         true},
+        {"@1 given a translation row back", [](SimRig& r) { r.choose(StageTypeList, StageKvtA); },
+         false},
+        {"@5 again, its settings known", [](SimRig& r) { r.choose(AddressList, 4); }, true},
+        {"a jog of @5 holds the line",
+         [](SimRig& r) {
+             r.type(TravelEdit, "1");
+             r.press(JogButton);
+         },
+         false},
+        {"the jog ended", [](SimRig& r) { r.advance(20000); }, true},
+        {"a read that timed out cleared the address",
+         [](SimRig& r) {
+             r.bus.silence(2);
+             r.choose(AddressList, 1);
+             r.advance(5000);
+         },
+         false},
+        {"@5 once more", [](SimRig& r) { r.choose(AddressList, 4); }, true},
+        {"port closed",
+         [](SimRig& r) {
+             r.view.answers = {true};
+             r.press(ConnectButton);
+         },
+         false},
+    };
+    SimRig rig;
+    rig.ctrl.records.ofAddress(1).stageType = StageKvtA;
+    for (const Step& s : steps) {
+        s.act(rig);
+        EXPECT_EQ(rig.view.on(ApertureButton), s.on) << s.what;
+    }
+}
+
+// On, it asks: the query goes out and the diameter comes back.
+TEST(ApertureButton, OnSendsTheQuery)
+{
+    SimRig rig;
+    rig.connect();
+    rig.choose(AddressList, 4);
+    rig.advance(300);
+    ASSERT_TRUE(rig.view.on(ApertureButton));
+    const std::size_t writes = rig.port.writes.size();
+    rig.press(ApertureButton);
+    ASSERT_EQ(rig.port.writes.size(), writes + 1);
+    EXPECT_EQ(rig.frames().back(), "11 11 40 05 4D 08 00 00 00 00");
+    rig.advance(300);
+    EXPECT_DOUBLE_EQ(rig.ctrl.records.ofAddress(5).position,
+                     rig.controller(5).apertureCount() * 0.003125);
 }
 
 TEST(ApertureMove, EndOfMoveQueriesTheDiameter)
