@@ -263,4 +263,9 @@ std::string stoppingText(const Engine::StopWait& w)
     return fill(kStopWaiting, addressName(w.address), formatDuration(w.leftMs));
 }
 
+std::string stoppingShortText(const Engine::StopWait& w)
+{
+    return fill(kStopWaitingShort, addressName(w.address), formatDuration(w.leftMs));
+}
+
 }  // namespace kvt

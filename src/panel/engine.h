@@ -231,5 +231,7 @@ private:
 
 // "正在停止：等待@1当前移动结束（约0:00:13）"
 std::string stoppingText(const Engine::StopWait& w);
+// "正在停止，@1还需约0:00:13", where room is short.
+std::string stoppingShortText(const Engine::StopWait& w);
 
 }  // namespace kvt

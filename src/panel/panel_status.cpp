@@ -85,7 +85,7 @@ PanelStatus panelStatus(const StageCtrl& c)
     }
     if (const auto w = c.engine.stopWait()) {
         s.stopping = stoppingText(*w);
-        s.stoppingShort = fill(kStopWaitingShort, addressName(w->address), formatDuration(w->leftMs));
+        s.stoppingShort = stoppingShortText(*w);
     }
     if (c.scan.active()) s.scanLeftMs = c.scan.timeLeftMs();
     s.activity = activityOf(c, s);
