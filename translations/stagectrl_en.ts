@@ -1018,6 +1018,94 @@ then log out and log in again.</translation>
         <translation>Profile %1 cannot be read (no read permission, or a read error): it is not rewritten; default settings are used this time.</translation>
     </message>
     <message>
+        <source>%1 ～ %2</source>
+        <translation>%1 to %2</translation>
+    </message>
+    <message>
+        <source>上限 %1</source>
+        <translation>at most %1</translation>
+    </message>
+    <message>
+        <source>下限 %1</source>
+        <translation>at least %1</translation>
+    </message>
+    <message>
+        <source>%1将到达%2</source>
+        <translation>%1 would reach %2</translation>
+    </message>
+    <message>
+        <source>超出上限%1</source>
+        <translation>beyond its upper limit %1</translation>
+    </message>
+    <message>
+        <source>超出下限%1</source>
+        <translation>beyond its lower limit %1</translation>
+    </message>
+    <message>
+        <source>点动未执行：%1，%2。</source>
+        <translation>jog not carried out: %1, %2.</translation>
+    </message>
+    <message>
+        <source>方案未运行：%1，%2。</source>
+        <translation>the program was not run: %1, %2.</translation>
+    </message>
+    <message>
+        <source>第%1步</source>
+        <translation>step %1</translation>
+    </message>
+    <message>
+        <source>第%2次循环的第%1步</source>
+        <translation>step %1 of cycle %2</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>%1，%2</source>
+        <translation>%1, %2</translation>
+    </message>
+    <message>
+        <source>%1的位置未知，限位无法检查，仍要移动吗？</source>
+        <translation>the position of %1 is unknown, so its limits cannot be checked. move anyway?</translation>
+    </message>
+    <message>
+        <source>位置未知</source>
+        <translation>position unknown</translation>
+    </message>
+    <message>
+        <source>位置未知：启动后尚未复位或清零</source>
+        <translation>position unknown: no stage reset or display zero since start-up</translation>
+    </message>
+    <message>
+        <source>位置未知：移动的结束应答未按时收到</source>
+        <translation>position unknown: the end of a move did not come in time</translation>
+    </message>
+    <message>
+        <source>位置未知：移动时串口断开</source>
+        <translation>position unknown: the port closed while it moved</translation>
+    </message>
+    <message>
+        <source>位置未知：移动时程序退出</source>
+        <translation>position unknown: the panel ended while it moved</translation>
+    </message>
+    <message>
+        <source>位置未知：平移台类型或分辨率已更改</source>
+        <translation>position unknown: its stage type or resolution changed</translation>
+    </message>
+    <message>
+        <source>位置未知：移动时控制器重新启动</source>
+        <translation>position unknown: its controller restarted while it moved</translation>
+    </message>
+    <message>
+        <source>位置未知：上次未正常退出，位置未恢复</source>
+        <translation>position unknown: the panel did not end cleanly last time, so nothing was restored</translation>
+    </message>
+    <message>
+        <source>上次正常退出时的位置，尚未确认</source>
+        <translation>restored from the last clean shutdown, not yet confirmed</translation>
+    </message>
+    <message>
         <source>文本文档</source>
         <translation>Text document</translation>
     </message>

@@ -30,6 +30,10 @@ public:
     const std::optional<std::string>& problem() const { return problem_; }
     // Writes the changes to the file; the operator's message when that failed.
     std::optional<std::string> sync();
+    void flush() override
+    {
+        if (settings_) settings_->sync();
+    }
 
 private:
     QVariant value(const QString& key) const;

@@ -8,6 +8,8 @@ namespace kvt {
 // Display forms of the field exchange.
 std::string formatDouble(double v);  // shortest form, up to 15 significant digits
 std::string formatFloat(float v);    // up to 6 significant digits (0.001 shows as 0.001)
+// Shortest text that reads back as the same number (the profile's form).
+std::string exactNumber(double v);
 // Field-exchange parses: the whole text must be the number, blanks around allowed.
 bool parseInt(const std::string& s, std::int64_t& out);
 bool parseDouble(const std::string& s, double& out);

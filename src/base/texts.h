@@ -267,4 +267,34 @@ inline constexpr Text kPortMissing{KVT_TR("找不到串口%1（适配器未插�
 // A profile that is there but cannot be read: %1 the file.
 inline constexpr Text kProfileUnreadable{KVT_TR("配置文件 %1 无法读取（没有读取权限或读取出错），不会改写，本次使用默认设置。")};
 
+// Travel limits and how far a position can be vouched for.
+inline constexpr Text kLimitsBoth{KVT_TR("%1 ～ %2")};
+inline constexpr Text kLimitUpper{KVT_TR("上限 %1")};
+inline constexpr Text kLimitLower{KVT_TR("下限 %1")};
+// A move refused before its first frame: %1 "@1", %2 where it would end.
+inline constexpr Text kWouldReach{KVT_TR("%1将到达%2")};
+inline constexpr Text kBeyondUpper{KVT_TR("超出上限%1")};
+inline constexpr Text kBeyondLower{KVT_TR("超出下限%1")};
+// %1 "@1将到达52 mm", %2 "超出上限50 mm".
+inline constexpr Text kJogBeyondLimit{KVT_TR("点动未执行：%1，%2。")};
+inline constexpr Text kRunBeyondLimit{KVT_TR("方案未运行：%1，%2。")};
+// %1 the step counted from 1, %2 the cycle.
+inline constexpr Text kRunStepAt{KVT_TR("第%1步")};
+inline constexpr Text kRunStepOfCycleAt{KVT_TR("第%2次循环的第%1步")};
+inline constexpr Text kListSeparator{KVT_TR("、")};
+// Two clauses of one sentence.
+inline constexpr Text kClauses{KVT_TR("%1，%2")};
+// %1 the addresses ("@1、@2") whose limits cannot be checked.
+inline constexpr Text kAskUnknownPosition{KVT_TR("%1的位置未知，限位无法检查，仍要移动吗？")};
+inline constexpr Text kAskUnknownCaption{KVT_TR("位置未知")};
+// Why a position is unknown (the positions table's tooltip).
+inline constexpr Text kDoubtNotReferenced{KVT_TR("位置未知：启动后尚未复位或清零")};
+inline constexpr Text kDoubtEndNotSeen{KVT_TR("位置未知：移动的结束应答未按时收到")};
+inline constexpr Text kDoubtPortLost{KVT_TR("位置未知：移动时串口断开")};
+inline constexpr Text kDoubtInterrupted{KVT_TR("位置未知：移动时程序退出")};
+inline constexpr Text kDoubtStageChanged{KVT_TR("位置未知：平移台类型或分辨率已更改")};
+inline constexpr Text kDoubtRestarted{KVT_TR("位置未知：移动时控制器重新启动")};
+inline constexpr Text kDoubtUncleanEnd{KVT_TR("位置未知：上次未正常退出，位置未恢复")};
+inline constexpr Text kPositionRestoredNote{KVT_TR("上次正常退出时的位置，尚未确认")};
+
 }  // namespace kvt

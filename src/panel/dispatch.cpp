@@ -140,6 +140,7 @@ void Dispatch::handle(const Reply& r)
         // run that may send to it again ends.
         if (isRestartNotice(r)) {
             if (owner_.involves(r.address())) return restartNotice(r);
+            engine_.onRestartNotice(r.address());
             engine_.forgetSent(r.address());
         }
         return;
@@ -209,6 +210,7 @@ void Dispatch::endOfMove(const Reply& r)
 void Dispatch::restartNotice(const Reply& r)
 {
     route(Route::Restart, r);
+    engine_.onRestartNotice(r.address());
     owner_.end(EndCause::Restart, r.address());
 }
 

@@ -16,6 +16,7 @@
 #include "link/activity_log.h"
 #include "link/link_state.h"
 #include "panel/engine_detail.h"
+#include "panel/motion_guard.h"
 #include "panel/panel.h"
 #include "panel/selections.h"
 #include "program/program_desk.h"
@@ -131,6 +132,10 @@ void Engine::start(const MotionProgram& plan, RunMode mode)
         return;
     }
     if (!checkProgram()) return;
+    const MoveKind kind = !manual_ ? MoveKind::Run : jogging_ ? MoveKind::Jog : MoveKind::StageReset;
+    if (!movesAllowed(view_, screen_, records_, plan.steps(),
+                      static_cast<std::size_t>(std::max(1, panel_.cycles)), kind))
+        return;
 
     if (!takeCycles()) return;
     if (manual_) {
@@ -163,7 +168,10 @@ void Engine::onEndOfMove(const Reply& reply)
         const std::uint8_t r = reply.address();
         if (validAddress(r) && lateMove_[r]) {
             lateMove_[r] = false;
-            positionOfAddress(records_, r) += lateTravel_[r];
+            if (lateReset_[r])
+                markKnown(records_.ofAddress(r), 0);
+            else
+                positionOfAddress(records_, r) += lateTravel_[r];
             copyPosition(view_, panel_, records_);
         }
         return;
@@ -172,7 +180,11 @@ void Engine::onEndOfMove(const Reply& reply)
     if (!awaited(kEndOfMove, reply.address())) return;
     const ProgramStep* s = stepToSend();
     if (!s) return;
-    positionOfAddress(records_, s->address) += s->signedTravel;
+    // A stage reset drives to the home end, whatever the travel field says.
+    if (resetting())
+        markKnown(records_.ofAddress(s->address), 0);
+    else
+        positionOfAddress(records_, s->address) += s->signedTravel;
     copyPosition(view_, panel_, records_);
     if (stopping_) return finish(RunEnd::Stopped, {}, state_.currentStep + 1);
     const std::int32_t delay = std::max(0, s->delayMs);  // a file may hold a negative one
@@ -198,6 +210,8 @@ void Engine::onReplyDeadline()
 {
     if (!running_ || !reply_.waiting()) return reply_.stop();
     const std::uint8_t a = reply_.from();
+    // A start whose end did not come may have moved any distance.
+    if (reply_.letter() == kEndOfMove) lostMove(a, PositionDoubt::EndNotSeen);
     rememberAwaitedMove(0);
     finish(RunEnd::Aborted, text(TxtControllerPrefix) + addressName(a) + text(TxtTimeout));
 }

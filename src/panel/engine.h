@@ -14,6 +14,7 @@
 #include "panel/enabling.h"
 #include "panel/run_progress.h"
 #include "panel/sync_group.h"
+#include "stage/axis_position.h"
 #include "stage/move_timing.h"
 
 namespace kvt {
@@ -85,6 +86,11 @@ public:
     // A controller's settings are no longer known (it restarted, or another
     // controller took its address).
     void forgetSent(std::uint8_t address);
+    // A restart notice, whoever holds the line: a move of that controller
+    // will not be seen to end.
+    void onRestartNotice(std::uint8_t address) { lostMove(address, PositionDoubt::Restarted); }
+    // Shutdown: moves still under way end unseen.
+    void onShutdown() { lostMoves(PositionDoubt::Interrupted); }
 
     // The line is free again after a run, or an exchange the restart of a
     // controller cut short: the buttons follow `buttons`.
@@ -158,6 +164,11 @@ private:
     void showProgram();
     // A move that went on after its run ended still moves the stage.
     void rememberUnfinished(std::uint8_t address, double travel);
+    // Every move whose end is awaited, in the run or after it, will not be
+    // seen to end: those positions become unknown.
+    void lostMoves(PositionDoubt why);
+    // That address's move, if one is awaited.
+    void lostMove(std::uint8_t address, PositionDoubt why);
     // The start whose end is awaited, unless it is `except`'s.
     void rememberAwaitedMove(std::uint8_t except);
 
@@ -219,6 +230,7 @@ private:
     // Travel of a move that was still under way when its run ended.
     std::array<double, 16> lateTravel_{};
     std::array<bool, 16> lateMove_{};
+    std::array<bool, 16> lateReset_{};  // the late move is a stage reset
 
     ReplyDeadline reply_;  // the reply the run waits for now
     std::array<SentSetting, 16> sent_{};

@@ -152,6 +152,18 @@ void Engine::rememberUnfinished(std::uint8_t address, double travel)
     if (!validAddress(address)) return;
     lateMove_[address] = true;
     lateTravel_[address] = travel;
+    lateReset_[address] = resetting();
+}
+
+void Engine::lostMove(std::uint8_t address, PositionDoubt why)
+{
+    if (!validAddress(address)) return;
+    if (moving(address) || lateMove_[address]) markUnknown(records_.ofAddress(address), why);
+}
+
+void Engine::lostMoves(PositionDoubt why)
+{
+    for (std::uint8_t a = 1; a <= 15; ++a) lostMove(a, why);
 }
 
 void Engine::rememberAwaitedMove(std::uint8_t except)
@@ -183,6 +195,9 @@ void Engine::onRestart(std::uint8_t address)
 
 void Engine::onLinkClosed()
 {
+    lostMoves(PositionDoubt::PortLost);
+    // Ends that come after a reconnect belong to moves not of this run.
+    lateMove_.fill(false);
     finish(RunEnd::LinkClosed);
     // Whatever is on the line after the next connect may not hold these.
     for (auto& s : sent_) s.valid = false;

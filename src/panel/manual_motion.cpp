@@ -114,7 +114,7 @@ void ManualMotion::displayZero()
         screen_.message(text(TxtSelectAxis));
         return;
     }
-    records_[static_cast<std::size_t>(index)].position = 0;
+    markKnown(records_[static_cast<std::size_t>(index)], 0);
     panel_.positionField = 0;
     panel_.refreshPanel();
 }
@@ -135,7 +135,8 @@ void ManualMotion::onApertureReply(const std::string& line)
         screen_.message(text(TxtSelectAxis));
         return;
     }
-    records_[static_cast<std::size_t>(index)].position = diameter;
+    // The aperture says where it is: nothing is summed.
+    markKnown(records_[static_cast<std::size_t>(index)], diameter);
     panel_.positionField = diameter;
     panel_.refreshPanel();
 }

@@ -2,19 +2,13 @@
 
 #include <cstdlib>
 
+#include "panel/motion_guard.h"
 #include "panel/stage_ctrl.h"
 #include "program/run_estimate.h"
 
 namespace kvt {
 
 namespace {
-
-std::string unitOf(const AddressRecord& r)
-{
-    if (r.stageType == StageOthers && r.custom.stored) return r.custom.unit;
-    if (!validStageType(r.stageType)) return {};
-    return stageRows()[static_cast<std::size_t>(r.stageType)].unit;
-}
 
 // The cycles the operator typed, as the next run will take them; what the
 // panel last read when the field holds no count.
@@ -92,18 +86,29 @@ PanelStatus panelStatus(const StageCtrl& c)
     for (int a = 1; a <= 15; ++a) {
         const AddressRecord& r = c.records[static_cast<std::size_t>(a - 1)];
         const bool moving = c.engine.moving(static_cast<std::uint8_t>(a));
-        if (!r.learned && !moving) continue;
+        // What the profile brought back is shown before anything answers.
+        if (!r.learned && !moving && !r.limits.any() && r.trust == PositionTrust::Unknown &&
+            r.doubt != PositionDoubt::UncleanEnd)
+            continue;
         AxisRow row;
         row.address = a;
         row.model = r.model;
         if (validStageType(r.stageType)) row.stage = stageRows()[static_cast<std::size_t>(r.stageType)].itemText;
         row.position = formatDouble(r.position);
         if (const std::string u = unitOf(r); !u.empty()) row.position += " " + u;
+        row.trust = r.trust;
+        row.trustNote = trustNote(r);
+        row.limits = limitsText(r.limits, unitOf(r));
         row.moving = moving;
         speedsOf(c, a, r, row);
         s.axes.push_back(std::move(row));
     }
     return s;
+}
+
+std::vector<bool> programBeyondLimits(const StageCtrl& c)
+{
+    return stepsBeyondLimits(c.program.steps(), typedCycles(c), checkedStarts(c.records));
 }
 
 std::string statusLine(const PanelStatus& s)

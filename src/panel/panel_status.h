@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "panel/run_progress.h"
+#include "stage/axis_position.h"
 
 namespace kvt {
 
@@ -18,6 +19,9 @@ struct AxisRow {
     std::string model;   // empty until its settings were read
     std::string stage;   // the stage type row's name, empty when none was chosen
     std::string position;  // with its unit: "12.5 mm"
+    PositionTrust trust = PositionTrust::Unknown;
+    std::string trustNote;  // why it is unknown, or that it was restored
+    std::string limits;     // "-5 ～ 50 mm", empty without limits
     bool moving = false;
     // Its last timed move: the speed list's figure ("2.13 mm/s") and what it
     // went at on the line ("1.07 mm/s"); empty until one was timed.
@@ -40,6 +44,9 @@ struct PanelStatus {
 };
 
 PanelStatus panelStatus(const StageCtrl& c);
+// The program table's marks: each step that would end beyond a limit, from
+// the positions the panel vouches for, over the cycles typed.
+std::vector<bool> programBeyondLimits(const StageCtrl& c);
 
 // The status line: "COM3 已打开 · 运行第3步，共40步 · 剩余 0:01:20"; while a
 // stop waits, what it waits for in place of the run's time left.

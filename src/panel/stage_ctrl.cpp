@@ -29,6 +29,8 @@ void StageCtrl::onInit()
         view.setItems(MicrostepList, microstepItemTexts());
         connection.fillPortList();
         stagePanel.onInit();
+        loadLimits(records, profile);
+        restorePositions(records, profile);
         panel.addressIndex = -1;
         apply(PanelEvent::StartUp);
         progState.runMode = RunMode::Sequential;
@@ -238,8 +240,24 @@ void StageCtrl::onDestroy()
         clock.stopTimer(ReplyTimerId);
         clock.stopTimer(PulseReplyTimerId);
         stagePanel.saveRecords();
+        engine.onShutdown();
+        keepPositions(records, profile);
         connection.closeOnDestroy();
     });
+}
+
+bool StageCtrl::setLimits(int address, const TravelLimits& limits)
+{
+    if (address < 1 || address > AddressRecords::kAddresses || !validLimits(limits)) return false;
+    records.ofAddress(address).limits = limits;
+    saveLimits(address - 1, limits, profile);
+    return true;
+}
+
+bool StageCtrl::confirmPosition(int address)
+{
+    if (address < 1 || address > AddressRecords::kAddresses) return false;
+    return confirmRestored(records.ofAddress(address));
 }
 
 void StageCtrl::apply(PanelEvent event)

@@ -71,6 +71,11 @@ public:
     // cut work short or lose a program; true when the window may close.
     bool mayClose();
     void onDestroy();  // shutdown, in its fixed order
+    // The positions table: an address's travel limits (false, nothing kept,
+    // when min is above max), and the operator's word that a restored
+    // position is right (false when it is not a restored one).
+    bool setLimits(int address, const TravelLimits& limits);
+    bool confirmPosition(int address);
 
     // ---- Services for the features.
     void message(const std::string& text) override
@@ -147,6 +152,7 @@ public:
     void guarded(F&& f)
     {
         kvt::guarded(owner, *this, std::forward<F>(f));
+        followSettings(records);
     }
 
 private:

@@ -92,6 +92,11 @@ void AddressRecord::takeSettings(const PanelParameters& p)
 void resetAddressRecord(AddressRecord& r)
 {
     const double position = r.position;
+    const PositionTrust trust = r.trust;
+    const PositionDoubt doubt = r.doubt;
+    const int summedType = r.summedStageType;
+    const double summedRes = r.summedResolution;
+    const TravelLimits limits = r.limits;
     CustomStageRecord custom = std::move(r.custom);
     const bool learned = r.learned;
     const double factor = r.timeFactor;
@@ -105,7 +110,19 @@ void resetAddressRecord(AddressRecord& r)
     r.stageType = StageOthers;
     r.resolution = kDefaultResolution;
     r.position = position;
+    r.trust = trust;
+    r.doubt = doubt;
+    r.summedStageType = summedType;
+    r.summedResolution = summedRes;
+    r.limits = limits;
     r.custom = std::move(custom);
+}
+
+std::string unitOf(const AddressRecord& r)
+{
+    if (r.stageType == StageOthers && r.custom.stored) return r.custom.unit;
+    if (!validStageType(r.stageType)) return {};
+    return stageRows()[static_cast<std::size_t>(r.stageType)].unit;
 }
 
 std::string stageTypeKey(int entry)

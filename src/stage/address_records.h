@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/panel_parameters.h"
+#include "stage/axis_position.h"
 #include "stage/profile.h"
 #include "stage/stage_types.h"
 
@@ -34,6 +35,12 @@ struct AddressRecord {
     int startSpeed = 14;
     int keySpeed = 17;
     double position = 0.0;
+    PositionTrust trust = PositionTrust::Unknown;
+    PositionDoubt doubt = PositionDoubt::NotReferenced;
+    // The stage type and resolution the position is summed in.
+    int summedStageType = kNoStageType;
+    double summedResolution = 0.001;
+    TravelLimits limits;
     CustomStageRecord custom;
     // How many times longer than the model this address's moves take, as
     // timed on the line; known once measured or read back from the profile
@@ -51,9 +58,12 @@ struct AddressRecord {
 };
 
 // Back to the reset values: the "Others" row and unread settings; the
-// position, the custom stage's mechanics, the time factor and what was
-// learned are kept.
+// position and what vouches for it, the limits, the custom stage's mechanics,
+// the time factor and what was learned are kept.
 void resetAddressRecord(AddressRecord& r);
+
+// The unit of its stage: the custom stage's, the row's, empty when none is chosen.
+std::string unitOf(const AddressRecord& r);
 
 // Profile sections and keys of the stored stage type and resolution.
 inline constexpr const char* kStageTypeSection = "KVT-XX";

@@ -12,6 +12,8 @@ public:
                                  const std::string& def) = 0;
     virtual void writeText(const std::string& section, const std::string& key,
                            const std::string& value) = 0;
+    // What was written so far reaches its file now, not only at shutdown.
+    virtual void flush() {}
 };
 
 }  // namespace kvt

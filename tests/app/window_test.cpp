@@ -425,7 +425,9 @@ TEST_F(WindowFixture, NoSerialPortStartsAndClosesCleanly)
     dlg->close();
 
     QSettings after(iniPath(), QSettings::IniFormat);
-    EXPECT_EQ(after.allKeys().size(), 32);
+    // What was stored, and the mark of a clean shutdown.
+    EXPECT_EQ(after.allKeys().size(), 33);
+    EXPECT_EQ(after.value(QStringLiteral("Positions/CleanShutdown")).toString(), QStringLiteral("1"));
     for (auto it = stored.cbegin(); it != stored.cend(); ++it)
         EXPECT_EQ(after.value(it.key()).toString(), it.value()) << it.key().toStdString();
 }

@@ -536,7 +536,8 @@ TEST_F(RunFixture, RestartOfAnotherControllerEndsTheRunAndForgetsItsSettings)
 }
 
 // A jog or stage reset whose end came too late took its own step with it; the
-// end, when it comes, still moves the position.
+// end, when it comes, still moves the position: a jog's by its travel (still
+// unknown, its end was late), a stage reset's to the home end.
 struct LateManualEnd : RunFixture, ::testing::WithParamInterface<bool> {};
 
 TEST_P(LateManualEnd, StillMovesThePosition)
@@ -552,10 +553,13 @@ TEST_P(LateManualEnd, StillMovesThePosition)
     rig.advance(20000);
     ASSERT_EQ(rig.view.messages, Lines{"控制器@1超时！"});
     ASSERT_TRUE(rig.ctrl.program.empty());
+    EXPECT_EQ(rig.ctrl.records.ofAddress(1).trust, PositionTrust::Unknown);
     rig.receive(replyOf(1, 'k', 'o'));
-    EXPECT_DOUBLE_EQ(rig.ctrl.records.ofAddress(1).position, 3 + travel);
+    const double after = jog ? 3 + travel : 0;
+    EXPECT_DOUBLE_EQ(rig.ctrl.records.ofAddress(1).position, after);
     rig.receive(replyOf(1, 'k', 'o'));  // once only
-    EXPECT_DOUBLE_EQ(rig.ctrl.records.ofAddress(1).position, 3 + travel);
+    EXPECT_DOUBLE_EQ(rig.ctrl.records.ofAddress(1).position, after);
+    EXPECT_EQ(rig.ctrl.records.ofAddress(1).trust, jog ? PositionTrust::Unknown : PositionTrust::Known);
     EXPECT_EQ(frames().size(), 4u);  // and nothing is sent for it
 }
 
