@@ -96,6 +96,10 @@ public:
     {
         return entries_.at(static_cast<std::size_t>(address - 1));
     }
+    const AddressRecord& ofAddress(int address) const
+    {
+        return entries_.at(static_cast<std::size_t>(address - 1));
+    }
 
     // Start-up: every entry takes its start-up values, the stored row and
     // resolution, and its custom stage when one was stored. A missing row or
