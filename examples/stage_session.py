@@ -75,6 +75,10 @@ class StageSession:
             line += f" --stage {stage}"
         return self.command(line)["position"][str(address)]
 
+    def zero(self, address):
+        """Display zero: the position becomes 0, and known."""
+        return self.command(f"zero {address}")["position"][str(address)]
+
     def position(self, address):
         done = self.command(f"position {address}")
         return done["position"][str(address)], done.get("unit", "")
@@ -119,7 +123,10 @@ def main():
         if 1 not in found:
             print("no controller at @1", file=sys.stderr)
             return 1
-        # Stage type 0 (a translation stage in mm) for @1, then three jogs.
+        # Where @1 is now counts as 0 (a position kept from the last session
+        # would otherwise be the start); stage type 0 (a translation stage in
+        # mm) for @1, then three jogs.
+        stages.zero(1)
         for i in range(3):
             now = stages.jog(1, 0.5, stage=0 if i == 0 else None)
             print(f"jog {i + 1}: @1 at {now:g}")

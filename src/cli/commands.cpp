@@ -83,6 +83,10 @@ int Commands::carryOut(Command command)
             return position();
         case Command::Zero:
             return zero();
+        case Command::Reset:
+            return reset();
+        case Command::Limits:
+            return limits();
         case Command::Status:
             return status();
         case Command::Session:  // the front end's own
@@ -266,66 +270,6 @@ int Commands::estimate()
     const int status = estimateProgram(*o_, s_.c.records.timeFactors(), s_.out, why);
     if (status != 0) fail(why);
     return status;
-}
-
-void Commands::showPosition(int address, bool printed)
-{
-    const AddressRecord& rec = s_.c.records.ofAddress(address);
-    // The unit the panel shows beside the travel for this address's stage.
-    std::string unit;
-    if (rec.stageType == StageOthers)
-        unit = rec.custom.stored ? rec.custom.unit : s_.c.stageTable.row(StageOthers).unit;
-    else if (validStageType(rec.stageType))
-        unit = isRotationRow(rec.stageType) ? "deg" : "mm";
-    s_.out.value("position", std::map<int, double>{{address, rec.position}},
-                 printed ? "position: " + formatDouble(rec.position) + (unit.empty() ? "" : " " + unit)
-                         : "");
-    if (!unit.empty()) s_.out.value("unit", unit, "");
-}
-
-int Commands::position()
-{
-    // What the panel keeps: nothing is asked of the controller.
-    showPosition(o_->address, true);
-    return 0;
-}
-
-int Commands::status()
-{
-    // The window's positions table, a line an address.
-    std::vector<std::string> lines;
-    std::map<int, double> positions, speeds, measured, factors;
-    for (const AxisRow& r : panelStatus(s_.c).axes) {
-        std::string line = addressName(static_cast<std::uint8_t>(r.address)) + " " + r.position;
-        if (!r.stage.empty()) line += "  " + r.stage;
-        if (r.moving) line += "  " + kAxisMoving.str();
-        if (!r.speed.empty()) line += "  " + fill(kAxisSpeeds, r.speed, r.measuredSpeed);
-        lines.push_back(line);
-        const AddressRecord& rec = s_.c.records.ofAddress(r.address);
-        positions[r.address] = rec.position;
-        factors[r.address] = rec.timeFactor;
-        if (const auto* m = s_.c.engine.timing().lastMeasured(r.address)) {
-            speeds[r.address] = SpeedTable::rate(m->speedIndex) * rec.resolution;
-            measured[r.address] = m->unitsPerSecond;
-        }
-    }
-    std::string text;
-    for (const std::string& l : lines) text += (text.empty() ? "" : "\n") + l;
-    s_.out.value("axes", lines, text);
-    s_.out.value("position", positions, "");
-    s_.out.value("speed", speeds, "");
-    s_.out.value("measured-speed", measured, "");
-    s_.out.value("time-factor", factors, "");
-    return 0;
-}
-
-int Commands::zero()
-{
-    if (!connect() || !select()) return 1;
-    if (!press(ZeroButton, KVT_TR("显示置零"))) return 1;
-    if (s_.c.records.ofAddress(o_->address).position != 0) return 1;
-    showPosition(o_->address, true);
-    return 0;
 }
 
 }  // namespace kvt::cli

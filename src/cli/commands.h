@@ -75,6 +75,8 @@ private:
     int estimate();
     int position();
     int zero();
+    int reset();
+    int limits();
     int status();
     // The position the panel keeps for ADDR, as a result of the command.
     void showPosition(int address, bool printed);

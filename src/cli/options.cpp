@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -23,6 +24,8 @@ struct CommandForm {
     std::vector<const char*> positionals;
     std::set<std::string> options;  // command options taking a value
     std::set<std::string> required;
+    std::size_t optional = 0;  // positionals that may follow the others
+    const char* usage = "";    // how they read, when there are any
 };
 
 const std::vector<CommandForm>& commandForms()
@@ -52,9 +55,11 @@ const std::vector<CommandForm>& commandForms()
          {"--high", "--low", "--count"}},
         {"aperture", Command::Aperture, Where::Anywhere, {"ADDR"}, {}, {}},
         {"session", Command::Session, Where::CommandLine, {}, {}, {}},
-        {"position", Command::Position, Where::Session, {"ADDR"}, {}, {}},
-        {"zero", Command::Zero, Where::Session, {"ADDR"}, {}, {}},
-        {"status", Command::Status, Where::Session, {}, {}, {}},
+        {"position", Command::Position, Where::Anywhere, {"ADDR"}, {}, {}, 1, "ADDR [confirm]"},
+        {"zero", Command::Zero, Where::Anywhere, {"ADDR"}, {}, {}},
+        {"reset", Command::Reset, Where::Anywhere, {"ADDR"}, {"--stage", "--step", "--unit"}, {}},
+        {"limits", Command::Limits, Where::Anywhere, {"ADDR"}, {}, {}, 2, "ADDR [MIN MAX | off]"},
+        {"status", Command::Status, Where::Anywhere, {}, {}, {}},
         {"stop", Command::Stop, Where::Session, {}, {}, {}},
         {"quit", Command::Quit, Where::Session, {}, {}, {}},
     };
@@ -112,6 +117,28 @@ void checkInteger(const std::string& what, const std::string& s)
 {
     std::int64_t v = 0;
     if (!parseInt(s, v)) throw Bad{2, what + " must be an integer, not '" + s + "'"};
+}
+
+// MIN MAX, each a number or - for none; off for none at all; nothing to show them.
+std::optional<TravelLimits> limitsOf(const std::vector<std::string>& words)
+{
+    if (words.empty()) return std::nullopt;
+    if (words.size() == 1) {
+        if (words[0] != "off") throw Bad{2, "limits takes ADDR [MIN MAX | off], not '" + words[0] + "'"};
+        return TravelLimits{};
+    }
+    TravelLimits l;
+    const auto side = [](const char* what, const std::string& w, std::optional<double>& out) {
+        if (w == "-") return;
+        double v = 0;
+        if (!parseDouble(w, v) || !std::isfinite(v))
+            throw Bad{2, std::string(what) + " must be a number or -, not '" + w + "'"};
+        out = v;
+    };
+    side("MIN", words[0], l.min);
+    side("MAX", words[1], l.max);
+    if (!validLimits(l)) throw Bad{2, "MIN " + words[0] + " is above MAX " + words[1]};
+    return l;
 }
 
 // `session`: the options a session was started with, for one of its lines.
@@ -184,11 +211,15 @@ Options parse(const std::vector<std::string>& args, const Options* session)
         }
     }
     if (!form) throw Bad{2, "no command given"};
-    if (positionals.size() != form->positionals.size()) {
+    if (positionals.size() < form->positionals.size() ||
+        positionals.size() > form->positionals.size() + form->optional) {
         std::string want;
         for (const char* p : form->positionals) want += std::string(" ") + p;
+        if (form->optional) want = std::string(" ") + form->usage;
         throw Bad{2, std::string(form->name) + " takes" + (want.empty() ? " no arguments" : want)};
     }
+    const std::vector<std::string> extra(positionals.begin() + static_cast<std::ptrdiff_t>(form->positionals.size()),
+                                         positionals.end());
     for (const std::string& r : form->required)
         if (!given.count(r)) throw Bad{2, std::string(form->name) + " needs " + r};
     if (!sawBus && !session) o.bus = sim::defaultBus();
@@ -261,6 +292,17 @@ Options parse(const std::vector<std::string>& args, const Options* session)
             if (auto* v = opt("--start-speed")) o.startSpeed = integer("--start-speed", *v, 1, 19);
             if (auto* v = opt("--key-speed")) o.keySpeed = integer("--key-speed", *v, 1, 19);
             if (auto* v = opt("--flags")) o.flags = flagsByte(*v);
+            break;
+        case Command::Reset:
+            if (auto* v = opt("--stage")) o.row = integer("--stage", *v, 0, StageTypeCount - 1);
+            break;
+        case Command::Position:
+            if (!extra.empty() && extra[0] != "confirm")
+                throw Bad{2, "position takes ADDR [confirm], not '" + extra[0] + "'"};
+            o.confirm = !extra.empty();
+            break;
+        case Command::Limits:
+            o.limits = limitsOf(extra);
             break;
         case Command::Pulse:
             o.high = *opt("--high");

@@ -8,6 +8,7 @@
 
 #include "program/motion_program.h"
 #include "sim/controller.h"
+#include "stage/axis_position.h"
 
 namespace kvt::cli {
 
@@ -15,7 +16,8 @@ enum class Command {
     Ports, Scan, Info, Stage, Jog, Run, Write, Pulse, Aperture, Estimate,
     Plot,                           // the command line only, before any port
     Session,                        // the command line only
-    Position, Zero, Status, Stop, Quit,  // in a session only
+    Position, Zero, Reset, Limits, Status,
+    Stop, Quit,  // in a session only
 };
 
 struct Options {
@@ -58,6 +60,11 @@ struct Options {
 
     // pulse, typed into the dialog's fields as given
     std::string high, low, count;
+
+    // position ADDR confirm
+    bool confirm = false;
+    // limits: what to set (none at all for off); nothing: show them
+    std::optional<TravelLimits> limits;
 
     // plot: the picture's file (.png or .svg) and its size in pixels
     std::string out;

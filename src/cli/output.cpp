@@ -113,6 +113,8 @@ void Output::message(const std::string& t)
 void Output::question(const std::string& t, bool answer)
 {
     const std::string a = answer ? "yes" : "no";
+    // A No that leaves the command undone is why it failed.
+    if (!answer) lastMessage_ = t + " -> no (--yes answers yes)";
     if (json_)
         event("question", {{"text", t}, {"answer", a}});
     else

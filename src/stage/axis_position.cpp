@@ -155,13 +155,13 @@ void restorePositions(AddressRecords& records, Profile& profile)
         // A position summed in another unit means nothing in this one.
         const std::string state = profile.readText(kPositionsSection, key("State", i), "");
         if (profile.readText(kPositionsSection, key("Unit", i), "") != unitOf(r) ||
-            state == "unknown" || (state != "known" && state != "restored")) {
+            (state != "known" && state != "restored" && state != "unknown")) {
             markUnknown(r, PositionDoubt::StageChanged);
-            if (state == "unknown") r.doubt = PositionDoubt::NotReferenced;
             continue;
         }
+        // An unknown one is still the best guess there is.
         r.position = *position;
-        r.trust = PositionTrust::Restored;
+        r.trust = state == "unknown" ? PositionTrust::Unknown : PositionTrust::Restored;
     }
     // Taken away at once: a crash from here on leaves no mark. Without one
     // there is nothing to take away, and no file is made.

@@ -137,7 +137,7 @@ TEST(StagectlSession, StatusShowsTheListedSpeedBesideTheMeasuredOne)
     ASSERT_EQ(a.back(), "ok") << joined(a);
     a = s.ask("status");
     ASSERT_EQ(a.size(), 2u) << joined(a);
-    const std::string head = "@1 4 mm  KVT-ASeries  速度 23.7 mm/s，实测 ";
+    const std::string head = "@1 4 mm (unknown)  KVT-ASeries  速度 23.7 mm/s，实测 ";
     EXPECT_EQ(a[0].rfind(head, 0), 0u) << a[0];
     EXPECT_EQ(a[0].substr(a[0].size() - 5), " mm/s") << a[0];
     EXPECT_EQ(a[1], "ok");
@@ -167,17 +167,17 @@ TEST(StagectlSession, PositionsStayAndSettingsAreReadOnce)
         << "known settings are not read again";
 
     // Towards the far end and back: 0.05 + 0.05 - 0.02, as the panel shows it.
-    EXPECT_EQ(s.ask("position 1"), (std::vector<std::string>{"position: 0.08 mm", "ok"}));
+    EXPECT_EQ(s.ask("position 1"), (std::vector<std::string>{"position: 0.08 mm (unknown)", "ok"}));
     // Nothing known of @2: nothing is asked of it either.
-    EXPECT_EQ(s.ask("position 2"), (std::vector<std::string>{"position: 0", "ok"}));
+    EXPECT_EQ(s.ask("position 2"), (std::vector<std::string>{"position: 0 (unknown)", "ok"}));
     EXPECT_EQ(countPrefix(s.lines, "> 11 11 40 02"), 0u);
 
     // The profile is written once, at the end.
     EXPECT_FALSE(QFile::exists(profile));
     a = s.ask("zero 1");
     EXPECT_EQ(a.back(), "ok") << joined(a);
-    EXPECT_EQ(a.at(a.size() - 2), "position: 0 mm");
-    EXPECT_EQ(s.ask("position 1"), (std::vector<std::string>{"position: 0 mm", "ok"}));
+    EXPECT_EQ(a.at(a.size() - 2), "position: 0 mm (known)");  // a display zero vouches for it
+    EXPECT_EQ(s.ask("position 1"), (std::vector<std::string>{"position: 0 mm (known)", "ok"}));
     EXPECT_EQ(countPrefix(s.lines, kReadOf1), 3u) << joined(s.lines);
 
     EXPECT_EQ(s.ask("quit"), (std::vector<std::string>{"ok"}));
@@ -228,7 +228,7 @@ TEST(StagectlSession, ABadLineIsAnsweredWithAnErrorAndTheSessionGoesOn)
               "error: cannot read the program file " + dir.filePath("no such.sc1").toStdString());
     const auto a = s.ask("jog 1 --stage 0 --travel 0.01 --speed 19");
     EXPECT_EQ(a.back(), "ok") << joined(a);
-    EXPECT_EQ(s.ask("position 1"), (std::vector<std::string>{"position: 0.01 mm", "ok"}));
+    EXPECT_EQ(s.ask("position 1"), (std::vector<std::string>{"position: 0.01 mm (unknown)", "ok"}));
     s.p.closeWriteChannel();
     EXPECT_EQ(s.finish(), 1) << "lines were answered with an error";
     EXPECT_EQ(s.rest(), "");
@@ -254,7 +254,7 @@ TEST(StagectlSession, LinesThatComeTogetherRunInOrderUpToQuit)
     EXPECT_EQ(statuses, (std::vector<std::string>{"ok", "ok", "ok",
                                                   "error: unknown command 'frobnicate'", "ok"}))
         << joined(s.lines);
-    EXPECT_TRUE(has(s.lines, "position: 0.1 mm")) << joined(s.lines);
+    EXPECT_TRUE(has(s.lines, "position: 0.1 mm (unknown)")) << joined(s.lines);
 }
 
 // ---- Stop, end of input and Ctrl-C while a run goes on, on stagesim's terminal.
@@ -310,7 +310,7 @@ TEST(StagectlSessionPty, StopEndsTheRunAfterItsMoveAndDropsWhatWaits)
     EXPECT_EQ(a.back(), "error: 运行已停止：已完成1步，共40步。") << joined(a);
     EXPECT_EQ(s.status(), "error: cancelled by stop");
     EXPECT_EQ(s.status(), "ok");
-    EXPECT_EQ(s.ask("position 1"), (std::vector<std::string>{"position: 5", "ok"}));
+    EXPECT_EQ(s.ask("position 1"), (std::vector<std::string>{"position: 5 (unknown)", "ok"}));
     expectReceivedAsPrinted(sim, s.lines);
 
     // The port is still open and the run over: the next jog goes out and ends.
@@ -347,7 +347,7 @@ TEST(StagectlSessionPty, ARunPastItsTimeLimitIsAnsweredAndStopStillStopsIt)
         if (l.rfind(stopped, 0) == 0) done = std::stoul(l.substr(stopped.size()));
     ASSERT_GT(done, 0u) << joined(a);
     EXPECT_EQ(s.ask("position 1"),
-              (std::vector<std::string>{"position: " + std::to_string(5 * done), "ok"}));
+              (std::vector<std::string>{"position: " + std::to_string(5 * done) + " (unknown)", "ok"}));
     expectReceivedAsPrinted(sim, s.lines);
     EXPECT_EQ(s.ask("quit"), (std::vector<std::string>{"ok"}));
     EXPECT_EQ(s.finish(), 1) << "the run gave up";

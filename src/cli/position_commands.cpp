@@ -1,0 +1,116 @@
+// The commands about positions: where the panel keeps each address, how far
+// it vouches for it, its travel limits, and the two moves that make it known.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+#include "panel/panel_status.h"
+
+namespace kvt::cli {
+
+void Commands::showPosition(int address, bool printed)
+{
+    const AddressRecord& rec = s_.c.records.ofAddress(address);
+    // The unit the panel shows beside the travel for this address's stage.
+    std::string unit;
+    if (rec.stageType == StageOthers)
+        unit = rec.custom.stored ? rec.custom.unit : s_.c.stageTable.row(StageOthers).unit;
+    else if (validStageType(rec.stageType))
+        unit = isRotationRow(rec.stageType) ? "deg" : "mm";
+    const std::string trust = trustWord(rec.trust);
+    s_.out.value("position", std::map<int, double>{{address, rec.position}},
+                 printed ? "position: " + formatDouble(rec.position) + (unit.empty() ? "" : " " + unit) +
+                               " (" + trust + ")"
+                         : "");
+    if (!unit.empty()) s_.out.value("unit", unit, "");
+    s_.out.value("trust", trust, "");
+}
+
+int Commands::position()
+{
+    // What the panel keeps: nothing is asked of the controller.
+    AddressRecord& rec = s_.c.records.ofAddress(o_->address);
+    if (o_->confirm && rec.trust != PositionTrust::Known && !s_.c.confirmPosition(o_->address))
+        return fail("the position of " + addressName(static_cast<std::uint8_t>(o_->address)) +
+                    " is not a restored one; a stage reset (reset) or display zero (zero) makes it known");
+    showPosition(o_->address, true);
+    return 0;
+}
+
+int Commands::status()
+{
+    // The window's positions table, a line an address.
+    std::vector<std::string> lines;
+    std::map<int, double> positions, speeds, measured, factors;
+    std::map<int, double> known;  // 1 known, 0 unknown, 0.5 restored
+    for (const AxisRow& r : panelStatus(s_.c).axes) {
+        std::string line = addressName(static_cast<std::uint8_t>(r.address)) + " " + r.position +
+                           " (" + trustWord(r.trust) + ")";
+        if (!r.limits.empty()) line += "  " + r.limits;
+        if (!r.stage.empty()) line += "  " + r.stage;
+        if (r.moving) line += "  " + kAxisMoving.str();
+        if (!r.speed.empty()) line += "  " + fill(kAxisSpeeds, r.speed, r.measuredSpeed);
+        lines.push_back(line);
+        const AddressRecord& rec = s_.c.records.ofAddress(r.address);
+        positions[r.address] = rec.position;
+        known[r.address] = rec.trust == PositionTrust::Known ? 1 : rec.trust == PositionTrust::Restored ? 0.5 : 0;
+        factors[r.address] = rec.timeFactor;
+        if (const auto* m = s_.c.engine.timing().lastMeasured(r.address)) {
+            speeds[r.address] = SpeedTable::rate(m->speedIndex) * rec.resolution;
+            measured[r.address] = m->unitsPerSecond;
+        }
+    }
+    std::string text;
+    for (const std::string& l : lines) text += (text.empty() ? "" : "\n") + l;
+    s_.out.value("axes", lines, text);
+    s_.out.value("position", positions, "");
+    s_.out.value("known", known, "");
+    s_.out.value("speed", speeds, "");
+    s_.out.value("measured-speed", measured, "");
+    s_.out.value("time-factor", factors, "");
+    return 0;
+}
+
+int Commands::zero()
+{
+    if (!connect() || !select()) return 1;
+    if (!press(ZeroButton, KVT_TR("显示置零"))) return 1;
+    const AddressRecord& rec = s_.c.records.ofAddress(o_->address);
+    if (rec.position != 0 || rec.trust != PositionTrust::Known) return 1;
+    showPosition(o_->address, true);
+    return 0;
+}
+
+int Commands::reset()
+{
+    if (!connect() || !select()) return 1;
+    if (o_->row && !applyStage(*o_->row)) return 1;
+    const std::size_t from = s_.view.messages.size();
+    if (!press(StageResetButton, KVT_TR("平移台复位"))) return 1;
+    if (!s_.c.engine.running()) return 1;  // refused: its box says why
+    const bool ended = wait([&] { return !s_.c.engine.running(); });
+    showPosition(o_->address, true);
+    if (!ended) return 1;
+    return shownSince(from, text(TxtRunDone)) ? 0 : 1;
+}
+
+int Commands::limits()
+{
+    AddressRecord& rec = s_.c.records.ofAddress(o_->address);
+    // Kept in the profile at once; no port is needed.
+    if (o_->limits && !s_.c.setLimits(o_->address, *o_->limits))
+        return fail("limits " + addressName(static_cast<std::uint8_t>(o_->address)) + " cannot be set");
+    const std::string shown = limitsText(rec.limits, unitOf(rec));
+    std::map<int, double> min, max;
+    if (rec.limits.min) min[o_->address] = *rec.limits.min;
+    if (rec.limits.max) max[o_->address] = *rec.limits.max;
+    s_.out.value("min", min, "");
+    s_.out.value("max", max, "");
+    s_.out.value("limits", shown.empty() ? std::string("none") : shown,
+                 "limits: " + addressName(static_cast<std::uint8_t>(o_->address)) + " " +
+                     (shown.empty() ? std::string("none") : shown));
+    return 0;
+}
+
+}  // namespace kvt::cli
