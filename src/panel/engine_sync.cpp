@@ -166,7 +166,8 @@ void Engine::timeOut()
         for (int k = 1; k <= groupN(); ++k) {
             if (group_[k].done) continue;
             msg += "@" + std::to_string(k) + text(TxtTimeout);
-            if (group_[k].moving) markUnknown(records_.ofAddress(static_cast<std::uint8_t>(k)), PositionDoubt::EndNotSeen);
+            if (group_[k].moving)
+                markUnknown(records_.ofAddress(static_cast<std::uint8_t>(k)), PositionDoubt::EndNotSeen);
             rememberUnfinished(static_cast<std::uint8_t>(k), group_[k].travel);
         }
     }

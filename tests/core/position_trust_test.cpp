@@ -93,6 +93,35 @@ TEST(PositionTrust, FollowsWhatThePanelSaw)
     }
 }
 
+// A synchronized group whose member never reports its end: only that member
+// is in doubt.
+TEST(PositionTrust, ASilentMemberOfAGroupIsUnknownAlone)
+{
+    SimRig rig;
+    zeroed(rig);
+    AddressRecord& r2 = rig.ctrl.records.ofAddress(2);
+    r2.stageType = r2.summedStageType = StageKvtA;
+    r2.resolution = r2.summedResolution = 0.001;
+    r2.deviceAddressCode = 1;
+    rig.view.select(AddressList, 1);
+    rig.press(ZeroButton);
+    rig.ctrl.progState.runMode = RunMode::Sync2;
+    rig.ctrl.progState.autoSequence = 1;
+    for (int a = 1; a <= 2; ++a) {
+        rig.view.select(AddressList, a - 1);
+        rig.ctrl.panel.addressIndex = a - 1;
+        rig.ctrl.panel.selectedAddress = static_cast<std::uint8_t>(a);
+        ASSERT_TRUE(rig.ctrl.addStep.add()) << rig.view.lastMessage();
+    }
+    rig.bus.silence(2, "k");
+    rig.press(RunButton);
+    rig.advance(60000);
+    EXPECT_EQ(rig.view.lastMessage(), "控制器@2超时！");
+    EXPECT_EQ(first(rig).trust, PositionTrust::Known);
+    EXPECT_EQ(r2.trust, PositionTrust::Unknown);
+    EXPECT_EQ(trustNote(r2), "位置未知：移动的结束应答未按时收到");
+}
+
 struct Restart : ::testing::Test {
     // The first session: @1 zeroed and jogged to 2 mm, the panel closed.
     FakeProfile closedCleanly()
