@@ -175,7 +175,10 @@ void keepPositions(const AddressRecords& records, Profile& profile)
 {
     for (int i = 0; i < AddressRecords::kCount; ++i) {
         const AddressRecord& r = records[static_cast<std::size_t>(i)];
-        if (!r.learned && r.trust == PositionTrust::Unknown && r.position == 0) continue;
+        // A stored entry is always written over: one left from before a crash
+        // would come back as restored.
+        const bool stored = !profile.readText(kPositionsSection, key("Position", i), "").empty();
+        if (!stored && !r.learned && r.trust == PositionTrust::Unknown && r.position == 0) continue;
         profile.writeText(kPositionsSection, key("Position", i), exactNumber(r.position));
         profile.writeText(kPositionsSection, key("Unit", i), unitOf(r));
         profile.writeText(kPositionsSection, key("State", i), trustWord(r.trust));

@@ -181,6 +181,12 @@ TEST_F(Restart, WithoutTheCleanShutdownMarkNothingIsKnown)
         EXPECT_EQ(first(rig).trust, PositionTrust::Unknown);
         EXPECT_DOUBLE_EQ(first(rig).position, 0);
         EXPECT_EQ(trustNote(first(rig)), "位置未知：上次未正常退出，位置未恢复");
+        // What the crash left behind does not come back after the next clean shutdown.
+        rig.ctrl.onDestroy();
+        SimRig next;
+        startOn(next, rig.profile);
+        EXPECT_EQ(first(next).trust, PositionTrust::Unknown);
+        EXPECT_DOUBLE_EQ(first(next).position, 0);
     }
 }
 
