@@ -734,6 +734,54 @@ Rotation stage resolution (deg) = step angle ÷ microsteps ÷ gear ratio.</trans
         <translation>speed %1, measured %2</translation>
     </message>
     <message>
+        <source>限位</source>
+        <translation>Limits</translation>
+    </message>
+    <message>
+        <source>设置限位…</source>
+        <translation>set limits…</translation>
+    </message>
+    <message>
+        <source>确认位置</source>
+        <translation>confirm position</translation>
+    </message>
+    <message>
+        <source>%1的限位</source>
+        <translation>limits of %1</translation>
+    </message>
+    <message>
+        <source>下限：</source>
+        <translation>lower limit:</translation>
+    </message>
+    <message>
+        <source>上限：</source>
+        <translation>upper limit:</translation>
+    </message>
+    <message>
+        <source>留空表示不设该限位。</source>
+        <translation>leave a field blank for no limit on that side.</translation>
+    </message>
+    <message>
+        <source>（单位未定）</source>
+        <translation>(unit not chosen)</translation>
+    </message>
+    <message>
+        <source>%1“%2”不是数字。</source>
+        <translation>the %1 "%2" is not a number.</translation>
+    </message>
+    <message>
+        <source>下限</source>
+        <translation>lower limit</translation>
+    </message>
+    <message>
+        <source>上限</source>
+        <translation>upper limit</translation>
+    </message>
+    <message>
+        <source>下限大于上限，限位未修改。</source>
+        <translation>the lower limit is above the upper limit; the limits were not changed.</translation>
+    </message>
+    <message>
         <source>以上方案循环执行%1次</source>
         <translation>The program above runs %1 times</translation>
     </message>
@@ -884,6 +932,18 @@ Rotation stage resolution (deg) = step angle ÷ microsteps ÷ gear ratio.</trans
     <message>
         <source>图片 %1 无法保存。</source>
         <translation>The picture %1 cannot be saved.</translation>
+    </message>
+    <message>
+        <source>各地址位置随预计时间的变化</source>
+        <translation>Position of each address against the estimated time</translation>
+    </message>
+    <message>
+        <source>各地址位置随预计时间的变化（%1相对运行开始）</source>
+        <translation>Position of each address against the estimated time (%1 from the run's start)</translation>
+    </message>
+    <message>
+        <source>超出限位</source>
+        <translation>ends beyond a limit</translation>
     </message>
     <message>
         <source>平移台</source>

@@ -64,6 +64,7 @@ ProgramTableModel::ProgramTableModel(StageCtrl& core, QObject* parent)
     mode_ = c_.progState.runMode;
     scales_ = table_.scales();
     refresh();
+    followPositions(c_.engine.running());
 }
 
 int ProgramTableModel::rowCount(const QModelIndex& parent) const
@@ -115,8 +116,10 @@ QVariant ProgramTableModel::data(const QModelIndex& index, int role) const
         // A synchronized group runs together: all of it is under way.
         const std::size_t n = static_cast<std::size_t>(groupSize(c_.progState.runMode));
         if (runStep_ && *runStep_ / n == row / n) return QBrush(QColor(255, 214, 102));
+        if (beyondLimits(row)) return QBrush(QColor(255, 200, 200));
         return {};
     }
+    if (role == Qt::ToolTipRole && beyondLimits(row)) return u(kStepBeyondLimits.str());
     if (role == Qt::TextAlignmentRole) {
         if (index.column() == AddressColumn || index.column() == DirectionColumn)
             return int(Qt::AlignCenter);
@@ -299,6 +302,27 @@ void ProgramTableModel::sync()
     if (runStep_ && *runStep_ >= c_.program.count()) runStep_.reset();
     endResetModel();
     emit programChanged();
+}
+
+void ProgramTableModel::followPositions(bool running)
+{
+    if (running) return;
+    PlotStarts starts;
+    for (int a = 1; a <= AddressRecords::kAddresses; ++a) {
+        const AddressRecord& r = c_.records.ofAddress(a);
+        if (r.trust != PositionTrust::Unknown) starts[a] = {r.position, r.limits};
+    }
+    std::vector<bool> beyond = programBeyondLimits(c_);
+    if (beyond != beyond_) {
+        beyond_ = std::move(beyond);
+        if (rowCount() > 0)
+            emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1),
+                             {Qt::BackgroundRole, Qt::ToolTipRole});
+    }
+    if (starts != starts_) {
+        starts_ = std::move(starts);
+        emit programChanged();
+    }
 }
 
 void ProgramTableModel::setRunStep(std::optional<std::size_t> row)

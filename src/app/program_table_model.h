@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "plot/program_plot.h"
 #include "program/run_estimate.h"
 #include "panel/table_editing.h"
 
@@ -47,6 +48,12 @@ public:
     // The step under way during a run is highlighted; none after the run.
     void setRunStep(std::optional<std::size_t> row);
     std::optional<std::size_t> runStep() const { return runStep_; }
+    // Follows the positions, their limits and the cycles typed: the steps that
+    // would end beyond a limit are marked, and the plot draws from where each
+    // address stands. A run keeps what it started from.
+    void followPositions(bool running);
+    const PlotStarts& plotStarts() const { return starts_; }
+    bool beyondLimits(std::size_t row) const { return row < beyond_.size() && beyond_[row]; }
     bool editable() const;
 
     // The estimate of one pass through the steps that make whole groups.
@@ -63,7 +70,8 @@ public:
     QString speedText(int address, int speedIndex) const;
 
 signals:
-    // The steps or their scales changed: the plot draws them again.
+    // The steps, their scales or where they start changed: the plot draws
+    // them again.
     void programChanged();
     // After an edit: the rows it leaves selected.
     void selectRows(int first, int count);
@@ -82,6 +90,8 @@ private:
     AxisScales scales_{};
     RunEstimate estimate_;
     std::optional<std::size_t> runStep_;
+    PlotStarts starts_;
+    std::vector<bool> beyond_;
 };
 
 }  // namespace kvt

@@ -142,6 +142,7 @@ void ProgramWindow::poll()
 {
     model_->sync();
     const PanelStatus s = panelStatus(c_);
+    model_->followPositions(s.running);
     const bool wasRunning = running_;
     running_ = s.running;
     std::optional<std::size_t> step;
@@ -285,7 +286,7 @@ void ProgramWindow::redrawPlot()
 {
     // Never more points than the plot has pixels across (a screen's width at most).
     plot_.show(programPath(c_.program.steps(), model_->estimate(), model_->scales()),
-               std::max(chartView_->width(), chartView_->minimumWidth()));
+               std::max(chartView_->width(), chartView_->minimumWidth()), model_->plotStarts());
 }
 
 std::vector<std::size_t> ProgramWindow::selectedRows() const
@@ -356,7 +357,7 @@ bool ProgramWindow::savePlot(const QString& path, QString* error)
     // A chart of its own for the file: the one on screen keeps its size.
     ProgramPlot copy;
     QSize size = chartView_->isVisible() ? chartView_->size() : QSize(1200, 700);
-    copy.show(plot_.path(), size.width());
+    copy.show(plot_.path(), size.width(), plot_.starts());
     return saveChart(copy.chart(), path, size, error);
 }
 

@@ -98,6 +98,17 @@ CStageCtrlDlg::CStageCtrlDlg(const Options& options, QWidget* parent)
             s.port = portLabel(s.port).toStdString();
             return s;
         },
+        AxisActions{[this](int a) -> const AddressRecord& { return core_->records.ofAddress(a); },
+                    [this](int a, const TravelLimits& l) {
+                        const bool set = core_->setLimits(a, l);
+                        core_->refresh();
+                        return set;
+                    },
+                    [this](int a) {
+                        const bool confirmed = core_->confirmPosition(a);
+                        core_->refresh();
+                        return confirmed;
+                    }},
         this);
     view_.labelItems(PortList, portLabel);
     buildWindow();

@@ -168,6 +168,20 @@ inline constexpr Text kAxisState{KVT_TR("状态")};  // the header over 运动�
 // An address's last timed move: the speed list's figure (%1) beside the speed
 // it went at on the line (%2).
 inline constexpr Text kAxisSpeeds{KVT_TR("速度 %1，实测 %2")};
+inline constexpr Text kAxisLimits{KVT_TR("限位")};
+// The positions table's menu on an address and its limits dialog.
+inline constexpr Text kSetLimitsItem{KVT_TR("设置限位…")};
+inline constexpr Text kConfirmPositionItem{KVT_TR("确认位置")};
+inline constexpr Text kLimitsDialogTitle{KVT_TR("%1的限位")};  // %1 "@1"
+inline constexpr Text kLimitMinLabel{KVT_TR("下限：")};
+inline constexpr Text kLimitMaxLabel{KVT_TR("上限：")};
+inline constexpr Text kLimitsBlankNote{KVT_TR("留空表示不设该限位。")};
+inline constexpr Text kLimitsNoUnit{KVT_TR("（单位未定）")};
+// %1 the field ("下限"), %2 what was typed.
+inline constexpr Text kLimitNotNumber{KVT_TR("%1“%2”不是数字。")};
+inline constexpr Text kLimitMinName{KVT_TR("下限")};
+inline constexpr Text kLimitMaxName{KVT_TR("上限")};
+inline constexpr Text kLimitsNoRange{KVT_TR("下限大于上限，限位未修改。")};
 // The last line of a listing run over several cycles.
 inline constexpr Text kCyclesNote{KVT_TR("以上方案循环执行%1次")};
 // A run whose cycles would make more steps than the counters hold: %1 steps,
@@ -216,6 +230,12 @@ inline constexpr Text kPlotNoUnit{KVT_TR("位置 (单位未定)")};
 inline constexpr Text kPlotCurrent{KVT_TR("当前位置")};
 inline constexpr Text kPlotImageFilter{KVT_TR("图片 (*.png *.svg)")};
 inline constexpr Text kPlotSaveFailed{KVT_TR("图片 %1 无法保存。")};
+// The window's plot draws each address from where it stands when the panel
+// vouches for its position; %1 the others ("@2、@3").
+inline constexpr Text kPlotTitlePlaced{KVT_TR("各地址位置随预计时间的变化")};
+inline constexpr Text kPlotTitlePartlyPlaced{KVT_TR("各地址位置随预计时间的变化（%1相对运行开始）")};
+// A program step that would end beyond a limit.
+inline constexpr Text kStepBeyondLimits{KVT_TR("超出限位")};
 // Custom stage dialog (146): kind list, the label of the step value, formulas.
 inline constexpr Text kCustomKindTranslation{KVT_TR("平移台")};
 inline constexpr Text kCustomKindRotation{KVT_TR("转台")};

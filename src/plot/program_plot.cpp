@@ -8,6 +8,7 @@
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QPainter>
+#include <QPen>
 #include <QRawFont>
 #include <QScatterSeries>
 #include <QSvgGenerator>
@@ -19,6 +20,7 @@
 #include <map>
 
 #include "base/texts.h"
+#include "link/frame.h"
 
 namespace kvt {
 
@@ -77,21 +79,35 @@ QChart* ProgramPlot::release()
     return chart_;
 }
 
-void ProgramPlot::show(const ProgramPath& path, int columns)
+double ProgramPlot::startOf(const AxisPath& a) const
+{
+    const auto it = starts_.find(a.address);
+    return it == starts_.end() ? 0.0 : it->second.position;
+}
+
+void ProgramPlot::show(const ProgramPath& path, int columns, const PlotStarts& starts)
 {
     path_ = path;
+    starts_.clear();
+    for (const AxisPath& a : path.axes)
+        if (const auto it = starts.find(a.address); it != starts.end()) starts_.insert(*it);
 
     // One value axis per unit, in the order of the addresses (the lowest
-    // address's unit on the left), each spanning its lines.
+    // address's unit on the left), each spanning its lines and their limits.
     std::vector<std::pair<std::string, std::pair<double, double>>> ranges;
     for (const AxisPath& a : path.axes) {
+        const double from = startOf(a);
         auto it = std::find_if(ranges.begin(), ranges.end(),
                                [&](const auto& r) { return r.first == a.unit; });
-        if (it == ranges.end()) it = ranges.insert(ranges.end(), {a.unit, {0.0, 0.0}});
-        for (const PathPoint& p : a.points) {
-            it->second.first = std::min(it->second.first, p.position);
-            it->second.second = std::max(it->second.second, p.position);
-        }
+        if (it == ranges.end()) it = ranges.insert(ranges.end(), {a.unit, {from, from}});
+        auto span = [&](double v) {
+            it->second.first = std::min(it->second.first, v);
+            it->second.second = std::max(it->second.second, v);
+        };
+        for (const PathPoint& p : a.points) span(from + p.position);
+        if (const auto s = starts_.find(a.address); s != starts_.end())
+            for (const auto& limit : {s->second.limits.min, s->second.limits.max})
+                if (limit) span(*limit);
     }
     if (ranges.empty()) ranges.push_back({std::string{}, {0.0, 1.0}});
     for (auto& [unit, range] : ranges) {
@@ -101,7 +117,7 @@ void ProgramPlot::show(const ProgramPath& path, int columns)
     }
     // Every path starts at 0: with several units, 0 sits at the same height
     // on every axis, so that the lines start together.
-    if (ranges.size() > 1) {
+    if (ranges.size() > 1 && starts_.empty()) {
         double below = 0;  // the share of an axis below 0
         for (const auto& [unit, r] : ranges) below = std::max(below, -r.first / (r.second - r.first));
         for (auto& [unit, r] : ranges)
@@ -110,9 +126,18 @@ void ProgramPlot::show(const ProgramPath& path, int columns)
 
     // The same addresses, units and language: only the points and ranges
     // change, which costs far less than building the chart again.
-    std::vector<std::pair<int, std::string>> layout;
-    for (const AxisPath& a : path.axes) layout.emplace_back(a.address, a.unit);
-    const QString title = u(kPlotTitle);
+    std::vector<std::tuple<int, std::string, bool>> layout;
+    std::string relative;  // the addresses drawn from 0
+    for (const AxisPath& a : path.axes) {
+        const bool placed = starts_.count(a.address) != 0;
+        layout.emplace_back(a.address, a.unit, placed);
+        if (!placed)
+            relative += (relative.empty() ? std::string() : kListSeparator.str()) +
+                        addressName(static_cast<std::uint8_t>(a.address));
+    }
+    const QString title = starts_.empty() ? u(kPlotTitle)
+                          : relative.empty() ? u(kPlotTitlePlaced)
+                                             : u(fill(kPlotTitlePartlyPlaced, relative));
     const bool rebuild = layout != layout_ || title != title_ || !timeAxis_;
     layout_ = layout;
     if (rebuild) {
@@ -122,6 +147,7 @@ void ProgramPlot::show(const ProgramPath& path, int columns)
             delete a;
         }
         lines_.clear();
+        limitLines_.clear();
         marks_.clear();
         valueAxes_.clear();
         title_ = title;
@@ -173,7 +199,8 @@ void ProgramPlot::show(const ProgramPath& path, int columns)
             decimated(a.points, path.totalSeconds, static_cast<std::size_t>(std::max(columns, 1)));
         QList<QPointF> pts;
         pts.reserve(static_cast<qsizetype>(drawn.size()));
-        for (const PathPoint& p : drawn) pts.append(QPointF(p.seconds, p.position));
+        const double from = startOf(a);
+        for (const PathPoint& p : drawn) pts.append(QPointF(p.seconds, from + p.position));
         if (!rebuild) {
             lines_[static_cast<qsizetype>(i)]->replace(pts);
             continue;
@@ -199,7 +226,35 @@ void ProgramPlot::show(const ProgramPath& path, int columns)
         for (QLegendMarker* m : chart_->legend()->markers(mark)) m->setVisible(false);
         marks_.append(mark);
     }
+    drawLimits(rebuild);
     fitTitle(columns);
+}
+
+void ProgramPlot::drawLimits(bool rebuilt)
+{
+    // Few lines: drawn anew each time, under whatever layout the chart has.
+    if (!rebuilt)
+        for (QLineSeries* line : limitLines_) {
+            chart_->removeSeries(line);
+            delete line;
+        }
+    limitLines_.clear();
+    const double end = timeAxis_->max();
+    for (std::size_t i = 0; i < path_.axes.size(); ++i) {
+        const auto s = starts_.find(path_.axes[i].address);
+        if (s == starts_.end()) continue;
+        QLineSeries* path = lines_[static_cast<qsizetype>(i)];
+        for (const auto& limit : {s->second.limits.min, s->second.limits.max}) {
+            if (!limit) continue;
+            auto* line = new QLineSeries;
+            line->setPen(QPen(path->color(), 1.5, Qt::DashLine));
+            line->replace(QList<QPointF>{QPointF(0, *limit), QPointF(end, *limit)});
+            chart_->addSeries(line);
+            for (QAbstractAxis* axis : path->attachedAxes()) line->attachAxis(axis);
+            for (QLegendMarker* m : chart_->legend()->markers(line)) m->setVisible(false);
+            limitLines_.append(line);
+        }
+    }
 }
 
 void ProgramPlot::fitTitle(int width)
@@ -226,7 +281,7 @@ void ProgramPlot::markAt(std::optional<double> seconds)
             continue;
         }
         const AxisPath& a = path_.axes[static_cast<std::size_t>(i)];
-        marks_[i]->replace(QList<QPointF>{QPointF(*seconds, positionAt(a, *seconds))});
+        marks_[i]->replace(QList<QPointF>{QPointF(*seconds, startOf(a) + positionAt(a, *seconds))});
     }
 }
 

@@ -208,10 +208,11 @@ TEST_F(PanelFlow, ARunShowsProgressPositionsAndTheLinkInBothLanguages)
     ASSERT_EQ(rows->rowCount(), 3);
     EXPECT_TRUE(rows->index(2, 0).data().toString().startsWith(QStringLiteral("@1 速度 2.13 mm/s，实测 3.")))
         << rows->index(2, 0).data().toString().toStdString();
-    EXPECT_EQ(rows->index(0, 1).data().toString(), QStringLiteral("4 mm"));
-    EXPECT_EQ(rows->index(0, 2).data().toString(), QString());
-    EXPECT_EQ(rows->index(1, 1).data().toString(), QStringLiteral("0 mm"));
-    EXPECT_EQ(rows->index(1, 2).data().toString(), QStringLiteral("运动中"));
+    // Summed since start-up, without a stage reset: marked as unknown.
+    EXPECT_EQ(rows->index(0, 1).data().toString(), QStringLiteral("? 4 mm"));
+    EXPECT_EQ(rows->index(0, 3).data().toString(), QString());
+    EXPECT_EQ(rows->index(1, 1).data().toString(), QStringLiteral("? 0 mm"));
+    EXPECT_EQ(rows->index(1, 3).data().toString(), QStringLiteral("运动中"));
     // Every column of the positions, its header and each cell, whole in the
     // view; no scrolling needed to reach one.
     auto positionsWhole = [&] {
@@ -228,7 +229,7 @@ TEST_F(PanelFlow, ARunShowsProgressPositionsAndTheLinkInBothLanguages)
     dlg->setLanguage(Language::English);
     status.refresh();
     EXPECT_EQ(rows->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Position"));
-    EXPECT_EQ(rows->index(1, 2).data().toString(), QStringLiteral("moving"));
+    EXPECT_EQ(rows->index(1, 3).data().toString(), QStringLiteral("moving"));
     EXPECT_TRUE(rows->index(2, 0).data().toString().startsWith(QStringLiteral("@1 speed 2.13 mm/s, measured 3.")));
     positionsWhole();
     EXPECT_TRUE(line->text().contains(QStringLiteral("running step")));
@@ -245,8 +246,8 @@ TEST_F(PanelFlow, ARunShowsProgressPositionsAndTheLinkInBothLanguages)
     ASSERT_TRUE(boxShown("运行已停止：已完成2步，共3步。")) << shown.join('|').toStdString();
     status.refresh();
     EXPECT_FALSE(status.progressBar()->isEnabled());
-    EXPECT_EQ(rows->index(1, 1).data().toString(), QStringLiteral("4 mm"));
-    EXPECT_EQ(rows->index(1, 2).data().toString(), QString());
+    EXPECT_EQ(rows->index(1, 1).data().toString(), QStringLiteral("? 4 mm"));
+    EXPECT_EQ(rows->index(1, 3).data().toString(), QString());
 }
 
 }  // namespace
