@@ -312,6 +312,9 @@ void ProgramTableModel::followPositions(bool running)
         const AddressRecord& r = c_.records.ofAddress(a);
         if (r.trust != PositionTrust::Unknown) starts[a] = {r.position, r.limits};
     }
+    MarksFrom from{c_.program.revision(), starts, c_.view.text(CyclesEdit)};
+    if (from == marksFrom_ && starts == starts_) return;
+    marksFrom_ = std::move(from);
     std::vector<bool> beyond = programBeyondLimits(c_);
     if (beyond != beyond_) {
         beyond_ = std::move(beyond);

@@ -92,6 +92,14 @@ private:
     std::optional<std::size_t> runStep_;
     PlotStarts starts_;
     std::vector<bool> beyond_;
+    // What the marks were taken from: a long program is not followed again
+    // on every poll while none of it changed.
+    struct MarksFrom {
+        std::uint64_t revision = ~std::uint64_t{0};
+        PlotStarts starts;
+        std::string cycles;
+        bool operator==(const MarksFrom&) const = default;
+    } marksFrom_;
 };
 
 }  // namespace kvt
