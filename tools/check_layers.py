@@ -2,8 +2,9 @@
 """Fails when a file of a lower folder of src/ includes one of a higher folder.
 
 The order, bottom up: platform and base; link; stage; program; panel; then
-the shells (app, plot, cli) and the simulator, which may include the core but
-never each other's insides. An arrow only points down.
+the serving of the bus to other programs (serve) and the simulator; then the
+shells (app, plot, cli), which may include the core but never each other's
+insides. An arrow only points down.
 """
 import re
 import sys
@@ -11,7 +12,7 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 LEVEL = {"platform": 0, "base": 0, "link": 1, "stage": 2, "program": 3, "panel": 4,
-         "plot": 6, "app": 6, "cli": 6, "sim": 5}
+         "plot": 6, "app": 6, "cli": 6, "sim": 5, "serve": 5}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z]+)/[^"]+"', re.M)
 
 
