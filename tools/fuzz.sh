@@ -21,7 +21,8 @@ jobs=${JOBS:-2}
 
 # The longest input each target is given: short enough that a bounded slice
 # tries many inputs, long enough for what the target reads (a few replies, a
-# few program steps, a profile of a few sections, a command line).
+# few program steps, a profile of a few sections, a command line, a client's
+# stream of lines, which it may stretch past the line limit).
 max_len() {
   case "$1" in
     reply_assembler_fuzz) echo 128 ;;
@@ -29,6 +30,7 @@ max_len() {
     program_file_fuzz) echo 1024 ;;
     profile_fuzz) echo 512 ;;
     stagectl_options_fuzz) echo 256 ;;
+    client_lines_fuzz) echo 2048 ;;
     *) echo 1024 ;;
   esac
 }
