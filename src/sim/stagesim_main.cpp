@@ -172,6 +172,14 @@ int main(int argc, char** argv)
         return 1;
     }
     signal(SIGPIPE, SIG_IGN);
+    // The signals are let in only while ppoll waits: one that came between
+    // the loop's check and the wait would otherwise wait with it, for ever
+    // when nothing is due.
+    sigset_t handled, waiting;
+    sigemptyset(&handled);
+    for (int sig : {SIGINT, SIGTERM, SIGUSR1}) sigaddset(&handled, sig);
+    sigprocmask(SIG_BLOCK, &handled, &waiting);
+    for (int sig : {SIGINT, SIGTERM, SIGUSR1}) sigdelset(&waiting, sig);
 
     // Stamps are kept in memory while serving, so writing them costs the
     // line nothing, and written out at the end.
@@ -231,7 +239,7 @@ int main(int argc, char** argv)
             timeout = &wait;
         }
         pollfd pfd{master, POLLIN, 0};
-        const int r = ppoll(&pfd, 1, timeout, nullptr);
+        const int r = ppoll(&pfd, 1, timeout, &waiting);
         if (r < 0) {
             if (errno == EINTR) continue;
             std::perror("stagesim: poll");
