@@ -53,7 +53,8 @@ void checkAccepted(const Options& o, const std::vector<std::string>& args)
     const bool takesAddress = o.command != Command::Ports && o.command != Command::Scan &&
                               o.command != Command::Run && o.command != Command::Estimate &&
                               o.command != Command::Session && o.command != Command::Stop &&
-                              o.command != Command::Quit;
+                              o.command != Command::Quit && o.command != Command::Status &&
+                              o.command != Command::Plot;
     if (takesAddress && (o.address < 1 || o.address > 15)) fail("address", args);
     if (!takesAddress && o.address != 0) fail("address without ADDR", args);
     if (o.port.empty()) fail("empty port", args);
@@ -66,6 +67,8 @@ void checkAccepted(const Options& o, const std::vector<std::string>& args)
     if (o.row == kvt::StageOthers && !isNumber(o.step)) fail("custom step", args);
     if (o.row != kvt::StageOthers && (!o.step.empty() || !o.unit.empty()))
         fail("step and unit without the custom row", args);
+    if (o.limits && !kvt::validLimits(*o.limits)) fail("limits that make no range", args);
+    if (o.limits && o.command != Command::Limits) fail("limits outside the limits command", args);
     switch (o.command) {
         case Command::Jog:
             if (!isNumber(o.travel)) fail("travel", args);
@@ -131,8 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fail("file error outside run and estimate", args);
     }
     if (!same(r, kvt::cli::parseOptions(args))) fail("differs on a second parse", args);
-    if (r.options && (r.options->command == Command::Position || r.options->command == Command::Zero ||
-                      r.options->command == Command::Stop || r.options->command == Command::Quit))
+    if (r.options && (r.options->command == Command::Stop || r.options->command == Command::Quit))
         fail("a session's command on the command line", args);
 
     std::string line(reinterpret_cast<const char*>(data), size);
