@@ -90,12 +90,22 @@ int Commands::carryOut(Command command)
         case Command::Status:
             return status();
         case Command::Session:  // the front end's own
+        case Command::Serve:
         case Command::Stop:
         case Command::Quit:
         case Command::Plot:     // drawn before any panel starts
             break;
     }
     return 1;
+}
+
+bool Commands::open()
+{
+    failure_.clear();
+    s_.out.forgetMessage();
+    if (connect()) return true;
+    if (failure_.empty()) failure_ = s_.out.lastMessage();
+    return false;
 }
 
 bool Commands::idle() const

@@ -44,6 +44,14 @@ int estimateProgram(const Options& o, const TimeFactors& factors, Output& out, s
 // `ports`: the names, one a line.
 void listPorts(const std::vector<std::string>& names, Output& out);
 
+// Answered from what the panel keeps, with no frame on the line, so that a
+// served client may ask while another holds the line.
+void reportPosition(const StageCtrl& c, Output& out, int address, bool printed);
+// `line`: what the line does ("idle", "running", ...), as the caller names it.
+void reportStatus(const StageCtrl& c, Output& out, const std::string& line);
+void reportLimits(const StageCtrl& c, Output& out, int address);
+std::string lineWord(const StageCtrl& c);
+
 class Commands {
 public:
     explicit Commands(Frontend& s);
@@ -57,6 +65,8 @@ public:
     // Stop: a run or jog going on ends after what is on the line, a scan at
     // once, and the command going on, if any, presses nothing more.
     void stop();
+    // Opens the port as the first command would; false, and failure(), when it cannot.
+    bool open();
     // No run and no exchange goes on.
     bool idle() const;
     // A run, jog or scan goes on, which stop() ends rather than cuts off.

@@ -85,6 +85,7 @@ void ConsoleView::message(const std::string& t)
 {
     messages.push_back(t);
     out_.message(t);
+    if (onMessage) onMessage(t);
 }
 
 bool ConsoleView::ask(const std::string& t, const std::string&)

@@ -24,6 +24,11 @@ public:
     // Sub-dialogs: true when the dialog closed with OK.
     std::map<int, std::function<bool()>> dialogs;
 
+    // A served client's own answer to questions.
+    void setYes(bool yes) { yes_ = yes; }
+    // Every message box, as it is shown (a served client's watch).
+    std::function<void(const std::string&)> onMessage;
+
     // Every message box shown, in order.
     std::vector<std::string> messages;
     // close() of a dialog view: set when the dialog logic closed it.

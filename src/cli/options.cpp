@@ -60,6 +60,7 @@ const std::vector<CommandForm>& commandForms()
         {"reset", Command::Reset, Where::Anywhere, {"ADDR"}, {"--stage", "--step", "--unit"}, {}},
         {"limits", Command::Limits, Where::Anywhere, {"ADDR"}, {}, {}, 2, "ADDR [MIN MAX | off]"},
         {"status", Command::Status, Where::Anywhere, {}, {}, {}},
+        {"serve", Command::Serve, Where::CommandLine, {}, {"--tcp", "--listen", "--token-file"}, {}},
         {"stop", Command::Stop, Where::Session, {}, {}, {}},
         {"quit", Command::Quit, Where::Session, {}, {}, {}},
     };
@@ -67,7 +68,7 @@ const std::vector<CommandForm>& commandForms()
 }
 
 const std::set<std::string> kGlobalWithValue = {"--port", "--bus", "--timeout", "--profile", "--lang"};
-const std::set<std::string> kGlobalFlags = {"--yes", "--verbose", "--json"};
+const std::set<std::string> kGlobalFlags = {"--yes", "--verbose", "--json", "--direct"};
 
 struct Bad {
     int code;
@@ -169,7 +170,7 @@ Options parse(const std::vector<std::string>& args, const Options* session)
         if (session && (kGlobalFlags.count(a) || kGlobalWithValue.count(a))) {
             throw Bad{2, a + " belongs before session, on stagectl's command line"};
         } else if (kGlobalFlags.count(a)) {
-            (a == "--yes" ? o.yes : a == "--verbose" ? o.verbose : o.json) = true;
+            (a == "--yes" ? o.yes : a == "--verbose" ? o.verbose : a == "--direct" ? o.direct : o.json) = true;
         } else if (kGlobalWithValue.count(a)) {
             const std::string v = value();
             if (a == "--port") {
@@ -303,6 +304,21 @@ Options parse(const std::vector<std::string>& args, const Options* session)
             break;
         case Command::Limits:
             o.limits = limitsOf(extra);
+            break;
+        case Command::Serve:
+            if (auto* v = opt("--tcp")) o.tcpPort = integer("--tcp", *v, 1, 65535);
+            if (auto* v = opt("--listen")) {
+                const auto colon = v->rfind(':');
+                if (colon == std::string::npos || colon == 0)
+                    throw Bad{2, "--listen must be ADDR:PORT, not '" + *v + "'"};
+                o.listenAddress = v->substr(0, colon);
+                o.listenPort = integer("--listen port", v->substr(colon + 1), 1, 65535);
+                const auto* f = opt("--token-file");
+                if (!f) throw Bad{2, "--listen needs --token-file F: a client from another address must show its token"};
+                o.tokenFile = *f;
+            } else if (opt("--token-file")) {
+                throw Bad{2, "--token-file belongs to --listen"};
+            }
             break;
         case Command::Pulse:
             o.high = *opt("--high");

@@ -18,6 +18,7 @@ enum class Command {
     Session,                        // the command line only
     Position, Zero, Reset, Limits, Status,
     Stop, Quit,  // in a session only
+    Serve,       // the command line only
 };
 
 struct Options {
@@ -30,6 +31,7 @@ struct Options {
     std::optional<double> timeoutS;
     std::string profilePath;  // empty: the window's profile file
     std::string language = "zh";  // --lang: the panel's messages, zh or en
+    bool direct = false;  // never through a panel that serves the port
 
     Command command = Command::Ports;
     int address = 0;  // ADDR, 1..15
@@ -65,6 +67,12 @@ struct Options {
     bool confirm = false;
     // limits: what to set (none at all for off); nothing: show them
     std::optional<TravelLimits> limits;
+
+    // serve: TCP on 127.0.0.1; another address only with a token file
+    std::optional<int> tcpPort;
+    std::string listenAddress;
+    int listenPort = 0;
+    std::string tokenFile;
 
     // plot: the picture's file (.png or .svg) and its size in pixels
     std::string out;

@@ -56,9 +56,9 @@ QJsonValue toJson(const Value& v)
 
 void Output::put(const std::string& line)
 {
-    out_ << line << '\n';
-    out_.flush();
-    if (!out_ && !closedSaid_ && closed) {
+    *out_ << line << '\n';
+    out_->flush();
+    if (!*out_ && !closedSaid_ && closed) {
         closedSaid_ = true;
         closed();
     }
@@ -67,6 +67,7 @@ void Output::put(const std::string& line)
 void Output::text(const std::string& line, bool evenMuted)
 {
     if (!evenMuted && muted && muted()) return;
+    if (answerLines && !evenMuted) return;
     put(line);
 }
 
@@ -82,6 +83,17 @@ void Output::event(const std::string& name,
 void Output::write(const QJsonObject& o, bool evenMuted)
 {
     if (!evenMuted && muted && muted()) return;
+    if (answerLines && !evenMuted) return;
+    put(QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString());
+}
+
+void Output::watchEvent(const std::string& name,
+                        const std::vector<std::pair<std::string, Value>>& fields, const std::string& line)
+{
+    if (!json_) return put(line);
+    QJsonObject o;
+    o.insert(QStringLiteral("event"), q(name));
+    for (const auto& [key, v] : fields) o.insert(q(key), toJson(v));
     put(QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString());
 }
 
@@ -131,7 +143,7 @@ void Output::note(const std::string& t)
 
 void Output::value(const std::string& key, const Value& v, const std::string& line)
 {
-    if (json_)
+    if (json_ || answerLines)
         results_.emplace_back(key, v);
     else if (!line.empty())
         text(line);
@@ -149,6 +161,8 @@ void Output::done(const std::string& command, bool ok, const std::string& error)
         if (!ok) o.insert(QStringLiteral("error"), q(error));
         for (const auto& [key, v] : results) o.insert(q(key), toJson(v));
         write(o, true);
+    } else if (answerLines) {
+        text(ok ? oneLineAnswer(command, results) : "error: " + error, true);
     } else if (statusLines) {
         text(ok ? std::string("ok") : "error: " + error, true);
     }

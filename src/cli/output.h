@@ -22,7 +22,11 @@ using Value = std::variant<std::string, std::int64_t, double, std::map<int, doub
 
 class Output {
 public:
-    Output(std::ostream& out, bool json) : out_(out), json_(json) {}
+    Output(std::ostream& out, bool json) : out_(&out), json_(json) {}
+
+    // A served client's commands print into its own stream, in its own form.
+    void setStream(std::ostream& out) { out_ = &out; }
+    void setJson(bool json) { json_ = json; }
 
     // Nothing more is printed once this says so (the second Ctrl-C), but
     // the end of a command.
@@ -31,6 +35,9 @@ public:
     std::function<void()> closed;
     // A session answers every command with a status line.
     bool statusLines = false;
+    // A served client: a command prints one line only, "ok" with its results
+    // or "error: TEXT" (oneLineAnswer), so that a query and one read match.
+    bool answerLines = false;
 
     bool json() const { return json_; }
 
@@ -51,17 +58,25 @@ public:
     const std::string& lastMessage() const { return lastMessage_; }
     void forgetMessage() { lastMessage_.clear(); }
 
+    // An event of a served client's watch, as a line in this output's form.
+    void watchEvent(const std::string& name, const std::vector<std::pair<std::string, Value>>& fields,
+                    const std::string& line);
+
 private:
     void event(const std::string& name, const std::vector<std::pair<std::string, Value>>& fields);
     void text(const std::string& line, bool evenMuted = false);
     void write(const QJsonObject& o, bool evenMuted = false);
     void put(const std::string& line);
 
-    std::ostream& out_;
+    std::ostream* out_;
     bool json_;
     std::vector<std::pair<std::string, Value>> results_;
     std::string lastMessage_;
     bool closedSaid_ = false;
 };
+
+// A command's one answer line: "ok position 1 0.5 mm known", "ok scan @1 @2".
+std::string oneLineAnswer(const std::string& command,
+                          const std::vector<std::pair<std::string, Value>>& results);
 
 }  // namespace kvt::cli

@@ -9,22 +9,42 @@
 
 namespace kvt::cli {
 
-void Commands::showPosition(int address, bool printed)
+void reportPosition(const StageCtrl& c, Output& out, int address, bool printed)
 {
-    const AddressRecord& rec = s_.c.records.ofAddress(address);
+    const AddressRecord& rec = c.records.ofAddress(address);
     // The unit the panel shows beside the travel for this address's stage.
     std::string unit;
     if (rec.stageType == StageOthers)
-        unit = rec.custom.stored ? rec.custom.unit : s_.c.stageTable.row(StageOthers).unit;
+        unit = rec.custom.stored ? rec.custom.unit : c.stageTable.row(StageOthers).unit;
     else if (validStageType(rec.stageType))
         unit = isRotationRow(rec.stageType) ? "deg" : "mm";
     const std::string trust = trustWord(rec.trust);
-    s_.out.value("position", std::map<int, double>{{address, rec.position}},
-                 printed ? "position: " + formatDouble(rec.position) + (unit.empty() ? "" : " " + unit) +
-                               " (" + trust + ")"
-                         : "");
-    if (!unit.empty()) s_.out.value("unit", unit, "");
-    s_.out.value("trust", trust, "");
+    out.value("position", std::map<int, double>{{address, rec.position}},
+              printed ? "position: " + formatDouble(rec.position) + (unit.empty() ? "" : " " + unit) +
+                            " (" + trust + ")"
+                      : "");
+    if (!unit.empty()) out.value("unit", unit, "");
+    out.value("trust", trust, "");
+}
+
+std::string lineWord(const StageCtrl& c)
+{
+    if (!c.link.linkOpen) return "closed";
+    if (c.engine.running()) return "running";
+    switch (c.link.activeOperation) {
+        case Operation::Scanning: return "scanning";
+        case Operation::ReadingParameters: return "reading";
+        case Operation::WritingParameters: return "writing";
+        case Operation::Jogging:
+        case Operation::RunningProgram: return "running";
+        case Operation::Idle: break;
+    }
+    return "idle";
+}
+
+void Commands::showPosition(int address, bool printed)
+{
+    reportPosition(s_.c, s_.out, address, printed);
 }
 
 int Commands::position()
@@ -38,13 +58,13 @@ int Commands::position()
     return 0;
 }
 
-int Commands::status()
+void reportStatus(const StageCtrl& c, Output& out, const std::string& line)
 {
     // The window's positions table, a line an address.
     std::vector<std::string> lines;
     std::map<int, double> positions, speeds, measured, factors;
     std::map<int, double> known;  // 1 known, 0 unknown, 0.5 restored
-    for (const AxisRow& r : panelStatus(s_.c).axes) {
+    for (const AxisRow& r : panelStatus(c).axes) {
         std::string line = addressName(static_cast<std::uint8_t>(r.address)) + " " + r.position +
                            " (" + trustWord(r.trust) + ")";
         if (!r.limits.empty()) line += "  " + r.limits;
@@ -52,23 +72,29 @@ int Commands::status()
         if (r.moving) line += "  " + kAxisMoving.str();
         if (!r.speed.empty()) line += "  " + fill(kAxisSpeeds, r.speed, r.measuredSpeed);
         lines.push_back(line);
-        const AddressRecord& rec = s_.c.records.ofAddress(r.address);
+        const AddressRecord& rec = c.records.ofAddress(r.address);
         positions[r.address] = rec.position;
         known[r.address] = rec.trust == PositionTrust::Known ? 1 : rec.trust == PositionTrust::Restored ? 0.5 : 0;
         factors[r.address] = rec.timeFactor;
-        if (const auto* m = s_.c.engine.timing().lastMeasured(r.address)) {
+        if (const auto* m = c.engine.timing().lastMeasured(r.address)) {
             speeds[r.address] = SpeedTable::rate(m->speedIndex) * rec.resolution;
             measured[r.address] = m->unitsPerSecond;
         }
     }
+    out.value("line", line, "");
     std::string text;
     for (const std::string& l : lines) text += (text.empty() ? "" : "\n") + l;
-    s_.out.value("axes", lines, text);
-    s_.out.value("position", positions, "");
-    s_.out.value("known", known, "");
-    s_.out.value("speed", speeds, "");
-    s_.out.value("measured-speed", measured, "");
-    s_.out.value("time-factor", factors, "");
+    out.value("axes", lines, text);
+    out.value("position", positions, "");
+    out.value("known", known, "");
+    out.value("speed", speeds, "");
+    out.value("measured-speed", measured, "");
+    out.value("time-factor", factors, "");
+}
+
+int Commands::status()
+{
+    reportStatus(s_.c, s_.out, lineWord(s_.c));
     return 0;
 }
 
@@ -95,21 +121,26 @@ int Commands::reset()
     return shownSince(from, text(TxtRunDone)) ? 0 : 1;
 }
 
+void reportLimits(const StageCtrl& c, Output& out, int address)
+{
+    const AddressRecord& rec = c.records.ofAddress(address);
+    const std::string shown = limitsText(rec.limits, unitOf(rec));
+    std::map<int, double> min, max;
+    if (rec.limits.min) min[address] = *rec.limits.min;
+    if (rec.limits.max) max[address] = *rec.limits.max;
+    out.value("min", min, "");
+    out.value("max", max, "");
+    out.value("limits", shown.empty() ? std::string("none") : shown,
+              "limits: " + addressName(static_cast<std::uint8_t>(address)) + " " +
+                  (shown.empty() ? std::string("none") : shown));
+}
+
 int Commands::limits()
 {
-    AddressRecord& rec = s_.c.records.ofAddress(o_->address);
     // Kept in the profile at once; no port is needed.
     if (o_->limits && !s_.c.setLimits(o_->address, *o_->limits))
         return fail("limits " + addressName(static_cast<std::uint8_t>(o_->address)) + " cannot be set");
-    const std::string shown = limitsText(rec.limits, unitOf(rec));
-    std::map<int, double> min, max;
-    if (rec.limits.min) min[o_->address] = *rec.limits.min;
-    if (rec.limits.max) max[o_->address] = *rec.limits.max;
-    s_.out.value("min", min, "");
-    s_.out.value("max", max, "");
-    s_.out.value("limits", shown.empty() ? std::string("none") : shown,
-                 "limits: " + addressName(static_cast<std::uint8_t>(o_->address)) + " " +
-                     (shown.empty() ? std::string("none") : shown));
+    reportLimits(s_.c, s_.out, o_->address);
     return 0;
 }
 

@@ -23,6 +23,7 @@
 #include "cli/options.h"
 #include "cli/output.h"
 #include "cli/progress_line.h"
+#include "cli/serving.h"
 #include "cli/session.h"
 #include "panel/panel_status.h"
 #include "plot/plot_file.h"
@@ -119,6 +120,8 @@ int main(int argc, char** argv)
     sa.sa_handler = onInterrupt;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, nullptr);
+    // A service is ended with SIGTERM: as Ctrl-C, so that what runs stops and the profile is kept.
+    if (o.command == cli::Command::Serve) sigaction(SIGTERM, &sa, nullptr);
 
     if (o.command == cli::Command::Plot) {
         const long cycles = o.cycles ? std::stol(*o.cycles) : 1;
@@ -165,6 +168,10 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    // A panel that holds the port serves it: go through it rather than fail.
+    if (o.command != cli::Command::Serve)
+        if (const auto status = cli::attachIfServed(o, args, g_wakePipe[0], g_interrupts)) return *status;
+
     const bool simulated = o.port == "sim";
     if (!simulated) comm.addExtraNames({o.port});
     BusPort busPort(comm, o.bus);
@@ -195,7 +202,8 @@ int main(int argc, char** argv)
     // A one-shot call on a terminal shows the run's progress on one line of
     // standard error, which steps aside for every line of output. Scripts
     // (a session, --json) read their answers alone.
-    cli::ProgressLine progress(std::cerr, cli::standardErrorIsTerminal() && !inSession && !o.json);
+    cli::ProgressLine progress(std::cerr, cli::standardErrorIsTerminal() && !inSession && !o.json &&
+                                               o.command != cli::Command::Serve);
     cli::LineStartHook coutHook(std::cout.rdbuf(), [&] { progress.clear(); });
     std::streambuf* plainCout = std::cout.rdbuf(&coutHook);
     struct RestoreCout {
@@ -276,7 +284,10 @@ int main(int argc, char** argv)
     });
 
     int status = 0;
-    if (inSession) {
+    if (o.command == cli::Command::Serve) {
+        progress.clear();
+        status = cli::serveLine(commands, front, o);
+    } else if (inSession) {
         front.failuresOnStderr = false;
         out.statusLines = true;
         cli::Session s(commands, out, o, waitUntil);
