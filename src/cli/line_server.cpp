@@ -193,6 +193,7 @@ void LineServer::accept(QIODevice* socket, const std::string& name, const std::s
         QObject::connect(l, &QLocalSocket::disconnected, this, [this, id] { dropped(id); }, Qt::QueuedConnection);
     if (auto* t = qobject_cast<QTcpSocket*>(socket))
         QObject::connect(t, &QTcpSocket::disconnected, this, [this, id] { dropped(id); }, Qt::QueuedConnection);
+    if (closeOnAccept_ == id) closeWhenWritten(id);
     writeSome(id);  // a refusal
 }
 
@@ -224,7 +225,10 @@ void LineServer::writeSome(int id)
 void LineServer::closeWhenWritten(int id)
 {
     auto it = conns_.find(id);
-    if (it == conns_.end()) return;
+    if (it == conns_.end()) {
+        closeOnAccept_ = id;  // refused as it came, before its socket is known
+        return;
+    }
     it->second.closing = true;
     writeSome(id);
 }

@@ -59,6 +59,7 @@ private:
     QTimer tick_;
     bool pumpQueued_ = false;
     int localCount_ = 0;
+    int closeOnAccept_ = 0;
 };
 
 }  // namespace kvt::cli

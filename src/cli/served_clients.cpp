@@ -183,8 +183,8 @@ void ServedClients::execute(ServedClient& cl, const std::string& line, const Opt
 
 void ServedClients::finish(ServedClient& cl, const std::string& command, bool ok, const std::string& error)
 {
-    if (cl.gone) return;
-    aimAt(&cl);
+    // A client gone still has its results taken, or the next answer would carry them.
+    aimAt(cl.gone ? nullptr : &cl);
     front_.out.done(command, ok, oneLine(error));
 }
 
