@@ -258,6 +258,7 @@ void LineServer::closeAll()
         if (auto* t = qobject_cast<QTcpSocket*>(s)) t->abort();
         dropped(id);
     }
+    clients_ = nullptr;  // it may go before the server does
 }
 
 }  // namespace kvt::cli

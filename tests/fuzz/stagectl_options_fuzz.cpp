@@ -54,7 +54,7 @@ void checkAccepted(const Options& o, const std::vector<std::string>& args)
                               o.command != Command::Run && o.command != Command::Estimate &&
                               o.command != Command::Session && o.command != Command::Stop &&
                               o.command != Command::Quit && o.command != Command::Status &&
-                              o.command != Command::Plot;
+                              o.command != Command::Plot && o.command != Command::Serve;
     if (takesAddress && (o.address < 1 || o.address > 15)) fail("address", args);
     if (!takesAddress && o.address != 0) fail("address without ADDR", args);
     if (o.port.empty()) fail("empty port", args);
@@ -84,6 +84,12 @@ void checkAccepted(const Options& o, const std::vector<std::string>& args)
                 !inRange(o.keySpeed, 1, 19) || !inRange(o.flags, 0, 255))
                 fail("write values", args);
             if (o.microsteps && kvt::microstepCodeOf(*o.microsteps) < 0) fail("microsteps", args);
+            break;
+        case Command::Serve:
+            // Another address than 127.0.0.1 only with a token.
+            if (!o.listenAddress.empty() && (o.tokenFile.empty() || o.listenPort < 1 || o.listenPort > 65535))
+                fail("listen without a token", args);
+            if (o.tcpPort && (*o.tcpPort < 1 || *o.tcpPort > 65535)) fail("tcp port", args);
             break;
         case Command::Pulse:
             if (!isInteger(o.high) || !isInteger(o.low) || !isInteger(o.count))
@@ -154,8 +160,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const Options& o = *l.options;
-    if (o.command == Command::Session) fail("session inside a session", *words);
-    if (o.port != session.port || !o.json || o.verbose || o.yes || o.timeoutS != session.timeoutS ||
+    if (o.command == Command::Session || o.command == Command::Serve) fail("session or serve inside a session", *words);
+    if (o.port != session.port || !o.json || o.direct != session.direct || o.verbose || o.yes || o.timeoutS != session.timeoutS ||
         o.bus.size() != session.bus.size() || o.profilePath != session.profilePath)
         fail("a line changed the session's options", *words);
     checkAccepted(o, *words);
