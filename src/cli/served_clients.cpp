@@ -223,7 +223,8 @@ void ServedClients::disconnected(int id)
         if (hooks_.log) hooks_.log(cl->name + " went away: its run stops after the move on the line");
         commands_.stop();
     }
-    if (!pumping_) forget();
+    // Not here: this may run inside a write to that very client.
+    if (hooks_.wantsPump) hooks_.wantsPump();
 }
 
 void ServedClients::forget()

@@ -245,6 +245,18 @@ TEST(Serve, HostileInputGetsAnErrorOrACloseNeverAMove)
     LineClient b = s.client();
     EXPECT_EQ(b.ask("position 1"), "ok position 1 0 mm known") << "nothing moved";
 
+    // One that asks and never reads is cut off past 1 MiB of answers; the
+    // others are served meanwhile.
+    {
+        LineClient deaf = s.client();
+        std::string many;
+        for (int i = 0; i < 2000; ++i) many += "position 1\n";
+        for (int i = 0; i < 60 && deaf.send(many); ++i) {
+        }
+        EXPECT_EQ(b.ask("position 1"), "ok position 1 0 mm known");
+        EXPECT_TRUE(deaf.closedByServer(20000));
+    }
+
     // Sixteen clients at most.
     std::vector<LineClient> many;
     for (int i = 0; i < 14; ++i) many.push_back(s.client());  // with a and b: sixteen
@@ -281,7 +293,7 @@ std::vector<std::string> framesOf(const std::vector<std::string>& lines)
 TEST(Serve, EightClientsQueryingDoNotChangeTheRunAndGetEveryAnswerInOrder)
 {
     Served s;
-    ASSERT_TRUE(s.start({}, 0.05)) << s.err;
+    ASSERT_TRUE(s.start({}, 0.3)) << s.err;
     const std::string program = fiftySteps(s.dir);
     LineClient runner = s.client();
     EXPECT_EQ(runner.ask("stage 1 2"), "ok");
