@@ -15,13 +15,6 @@ namespace {
 const std::set<std::string> kJsonOnly = {"known",     "speed", "measured-speed", "time-factor",
                                          "min",       "max",   "duration-ms",    "cycles"};
 
-std::string oneLine(std::string s)
-{
-    for (char& ch : s)
-        if (ch == '\n' || ch == '\r') ch = ' ';
-    return s;
-}
-
 std::string rendered(const std::string& key, const Value& v, bool keyed)
 {
     struct {

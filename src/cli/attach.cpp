@@ -20,23 +20,17 @@ namespace kvt::cli {
 
 namespace {
 
-const std::set<std::string>& globalsWithValue()
-{
-    static const std::set<std::string> s = {"--port", "--bus", "--timeout", "--profile", "--lang"};
-    return s;
-}
-
 // The command's own words, as a session line reads them back.
 std::string commandLine(const std::vector<std::string>& args)
 {
     std::string line;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (globalsWithValue().count(a)) {
+        if (kGlobalWithValue.count(a)) {
             ++i;
             continue;
         }
-        if (a == "--yes" || a == "--verbose" || a == "--json" || a == "--direct") continue;
+        if (kGlobalFlags.count(a)) continue;
         const bool plain = !a.empty() && a.find_first_of(" \t\"'\\#") == std::string::npos;
         std::string quoted = plain ? a : "\"";
         if (!plain) {

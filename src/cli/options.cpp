@@ -67,8 +67,6 @@ const std::vector<CommandForm>& commandForms()
     return forms;
 }
 
-const std::set<std::string> kGlobalWithValue = {"--port", "--bus", "--timeout", "--profile", "--lang"};
-const std::set<std::string> kGlobalFlags = {"--yes", "--verbose", "--json", "--direct"};
 
 struct Bad {
     int code;
@@ -345,6 +343,9 @@ Options parse(const std::vector<std::string>& args, const Options* session)
 }
 
 }  // namespace
+
+const std::set<std::string> kGlobalWithValue = {"--port", "--bus", "--timeout", "--profile", "--lang"};
+const std::set<std::string> kGlobalFlags = {"--yes", "--verbose", "--json", "--direct"};
 
 std::optional<RunMode> modeOfExtension(const std::string& path)
 {

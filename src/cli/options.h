@@ -3,6 +3,7 @@
 // arguments. Parsing checks the form of every value; ranges the panel itself
 // checks (travel, cycles, delay, ramp, pulse times) are left to the panel.
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,9 @@ ParseResult parseSessionCommand(const std::vector<std::string>& words, const Opt
 const char* commandName(Command c);
 
 extern const char* const kUsage;
+// The options before the command: those that take a value, and the flags.
+extern const std::set<std::string> kGlobalWithValue;
+extern const std::set<std::string> kGlobalFlags;
 
 // The mode a program file's extension stands for (.sc1 .. .sc4).
 std::optional<RunMode> modeOfExtension(const std::string& path);

@@ -54,6 +54,13 @@ QJsonValue toJson(const Value& v)
 
 }  // namespace
 
+std::string oneLine(std::string s)
+{
+    for (char& ch : s)
+        if (ch == '\n' || ch == '\r') ch = ' ';
+    return s;
+}
+
 void Output::put(const std::string& line)
 {
     *out_ << line << '\n';

@@ -75,6 +75,9 @@ private:
     bool closedSaid_ = false;
 };
 
+// A status or answer line is one line, whatever a message said.
+std::string oneLine(std::string s);
+
 // A command's one answer line: "ok position 1 0.5 mm known", "ok scan @1 @2".
 std::string oneLineAnswer(const std::string& command,
                           const std::vector<std::pair<std::string, Value>>& results);

@@ -47,13 +47,6 @@ protected:
     int_type overflow(int_type ch) override { return traits_type::not_eof(ch); }
 };
 
-inline std::string oneLine(std::string s)
-{
-    for (char& ch : s)
-        if (ch == '\n' || ch == '\r') ch = ' ';
-    return s;
-}
-
 inline bool isQuery(const Options& o)
 {
     switch (o.command) {

@@ -7,18 +7,6 @@
 
 namespace kvt::cli {
 
-namespace {
-
-// A status line is one line, whatever the message said.
-std::string oneLine(std::string s)
-{
-    for (char& ch : s)
-        if (ch == '\n' || ch == '\r') ch = ' ';
-    return s;
-}
-
-}  // namespace
-
 Session::Session(Commands& commands, Output& out, const Options& globals,
                  std::function<bool(const std::function<bool()>&)> waitUntil)
     : commands_(commands),
