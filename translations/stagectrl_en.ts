@@ -1166,6 +1166,30 @@ then log out and log in again.</translation>
         <translation>restored from the last clean shutdown, not yet confirmed</translation>
     </message>
     <message>
+        <source>%1个客户端已连接</source>
+        <translation>%1 clients attached</translation>
+    </message>
+    <message>
+        <source>客户端%1：%2</source>
+        <translation>client %1: %2</translation>
+    </message>
+    <message>
+        <source>串口正由客户端使用（%1），请稍后再试。</source>
+        <translation>the line is in use by a client (%1); try again later.</translation>
+    </message>
+    <message>
+        <source>客户端TCP端口…</source>
+        <translation>TCP port for clients…</translation>
+    </message>
+    <message>
+        <source>本机客户端可连接的TCP端口（127.0.0.1），0为不开：</source>
+        <translation>TCP port on 127.0.0.1 for clients on this machine (0: none):</translation>
+    </message>
+    <message>
+        <source>无法为其他程序提供串口：%1</source>
+        <translation>cannot serve the port to other programs: %1</translation>
+    </message>
+    <message>
         <source>文本文档</source>
         <translation>Text document</translation>
     </message>

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QIcon>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMenu>
@@ -75,7 +76,7 @@ CStageCtrlDlg::CStageCtrlDlg(const Options& options, QWidget* parent)
 
     comm_.addExtraNames(options.extraPorts);
     SerialPort& port = options.port ? *options.port : static_cast<SerialPort&>(busPort_);
-    core_ = std::make_unique<StageCtrl>(port, clock_, view_, profile_);
+    core_ = std::make_unique<StageCtrl>(port, clock_, service_.view(), profile_);
     busPort_.onBytes = [this](const std::uint8_t* d, std::size_t n) { core_->onReceive(d, n); };
     busPort_.onLost = [this](PortLoss how) { core_->onPortLost(how); };
     comm_.onUnsent = [this](const std::string& text) {
@@ -96,6 +97,7 @@ CStageCtrlDlg::CStageCtrlDlg(const Options& options, QWidget* parent)
         [this] {
             PanelStatus s = panelStatus(*core_);
             s.port = portLabel(s.port).toStdString();
+            s.clients = service_.clients();
             return s;
         },
         AxisActions{[this](int a) -> const AddressRecord& { return core_->records.ofAddress(a); },
@@ -124,6 +126,28 @@ CStageCtrlDlg::CStageCtrlDlg(const Options& options, QWidget* parent)
     view_.bindDialog(CustomStageDialog, custom);
     view_.bindDialog(ParamDialog, param);
     view_.bindDialog(PulseDialog, pulse);
+    service_.attach({*core_, param->view(), pulse->view(), custom->view(),
+                     [this] {
+                         std::vector<std::string> names = comm_.portNames();
+                         names.push_back(kSimulatedBusName);
+                         return names;
+                     },
+                     [this](const std::string& line) {
+                         const auto colon = line.find(": ");
+                         core_->log.appendLine(colon == std::string::npos
+                                                   ? line + "\r\n"
+                                                   : fill(kClientSaid, line.substr(0, colon), line.substr(colon + 2)) +
+                                                         "\r\n");
+                         core_->log.show();
+                         core_->log.scroll();
+                     },
+                     // Said in the log, not in a box: the port itself works.
+                     [this](const std::string& why) {
+                         core_->log.appendLine(fill(kServeFailed, why) + "\r\n");
+                         core_->log.show();
+                         core_->log.scroll();
+                     }});
+    service_.setTcpPort(profile_.readInt("Serve", "TcpPort", 0));
 
     setFixedSize(kCollapsedRect.width, kCollapsedRect.height);
     core_->onInit();
@@ -141,6 +165,7 @@ void CStageCtrlDlg::shutDown()
 {
     if (destroyed_) return;
     destroyed_ = true;
+    service_.close();
     core_->onDestroy();
     rememberProgramWindow();
     if (const auto failed = profile_.sync()) view_.message(*failed);
@@ -161,6 +186,13 @@ void CStageCtrlDlg::addAboutItem()
         a->setChecked(currentLanguage() == l);
         connect(a, &QAction::triggered, this, [this, l = l] { setLanguage(l); });
     }
+    tcp_ = new QAction(u(kServeTcpMenu.str().c_str()), this);
+    connect(tcp_, &QAction::triggered, this, [this] {
+        bool ok = false;
+        const int port = QInputDialog::getInt(this, u(kProductName), u(kServeTcpPrompt.str().c_str()),
+                                              profile_.readInt("Serve", "TcpPort", 0), 0, 65535, 1, &ok);
+        if (ok) setClientTcpPort(port);
+    });
 #ifdef Q_OS_WIN
     // The window's own system menu, below a separator, as command 16.
     if (HMENU menu = GetSystemMenu(reinterpret_cast<HWND>(winId()), FALSE)) {
@@ -193,7 +225,16 @@ void CStageCtrlDlg::contextMenuEvent(QContextMenuEvent* e)
     menu.addSeparator();
     menu.addAction(chinese_);
     menu.addAction(english_);
+    menu.addSeparator();
+    menu.addAction(tcp_);
     menu.exec(e->globalPos());
+}
+
+void CStageCtrlDlg::setClientTcpPort(int port)
+{
+    if (port < 0 || port > 65535) return;
+    profile_.writeText("Serve", "TcpPort", std::to_string(port));
+    service_.setTcpPort(port);
 }
 
 void CStageCtrlDlg::setLanguage(Language l)
@@ -214,6 +255,7 @@ void CStageCtrlDlg::setLanguage(Language l)
     for (QLayout* l : findChildren<QLayout*>()) l->invalidate();
     for (QLayout* l : findChildren<QLayout*>()) l->activate();
     aboutAction_->setText(u(text(TxtAboutMenu).c_str()));
+    tcp_->setText(u(kServeTcpMenu.str().c_str()));
 #ifdef Q_OS_WIN
     if (HMENU menu = GetSystemMenu(reinterpret_cast<HWND>(winId()), FALSE))
         ModifyMenuW(menu, 16, MF_BYCOMMAND | MF_STRING, 16,

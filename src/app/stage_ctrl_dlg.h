@@ -12,6 +12,7 @@
 #include "app/qt_view.h"
 #include "app/scan_wait_dlg.h"
 #include "app/sim_bus_port.h"
+#include "cli/window_service.h"
 #include "panel/stage_ctrl.h"
 
 class QAction;
@@ -48,6 +49,11 @@ public:
     // The context menu's language items: every text at once, remembered.
     void setLanguage(Language l);
     QAction* languageAction(Language l) const { return l == Language::English ? english_ : chinese_; }
+    // Other programs reach the open port through the window.
+    cli::WindowService& service() { return service_; }
+    // The context menu's TCP port for clients on this machine (0: none), remembered.
+    void setClientTcpPort(int port);
+    QAction* tcpAction() const { return tcp_; }
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -72,6 +78,8 @@ private:
     void rememberProgramWindow();
 
     QtView view_{this};
+    // In front of the window's view: a served client's command answers its own boxes.
+    cli::WindowService service_{view_};
     CMSComm comm_;
     BusPort busPort_{comm_};
     QtClock clock_;
@@ -82,6 +90,7 @@ private:
     QAction* aboutAction_ = nullptr;
     QAction* chinese_ = nullptr;
     QAction* english_ = nullptr;
+    QAction* tcp_ = nullptr;
     ProgramWindow* programWindow_ = nullptr;
     bool destroyed_ = false;
     bool askingToClose_ = false;

@@ -68,7 +68,14 @@ QGridLayout* gridIn(QGroupBox* box, int rowSpacing = 3)
 void CStageCtrlDlg::wire(int ctl, QWidget* w)
 {
     view_.bind(ctl, w);
-    auto forward = [this, ctl] { core_->onCommand(ctl); };
+    auto forward = [this, ctl] {
+        // The line is one resource: a client's command holds it now.
+        if (const std::string held = service_.busyFor(ctl); !held.empty())
+            return core_->message(fill(kLineHeldByClient, held));
+        // A client's run: its queued commands go too, not only the move.
+        if (ctl == StopButton && service_.stopFromWindow()) return;
+        core_->onCommand(ctl);
+    };
     if (auto* b = qobject_cast<QAbstractButton*>(w)) {
         // No button is the window's default; Enter on a button presses that one.
         if (auto* p = qobject_cast<QPushButton*>(b)) p->setAutoDefault(false);

@@ -317,4 +317,15 @@ inline constexpr Text kDoubtRestarted{KVT_TR("位置未知：移动时控制器�
 inline constexpr Text kDoubtUncleanEnd{KVT_TR("位置未知：上次未正常退出，位置未恢复")};
 inline constexpr Text kPositionRestoredNote{KVT_TR("上次正常退出时的位置，尚未确认")};
 
+// Other programs served the line. %1 how many attach (the status line).
+inline constexpr Text kClientsAttached{KVT_TR("%1个客户端已连接")};
+// The activity log names the client behind each command: %1 the client, %2 what it did.
+inline constexpr Text kClientSaid{KVT_TR("客户端%1：%2")};
+// A click while a client's command holds the line: %1 the client and its command.
+inline constexpr Text kLineHeldByClient{KVT_TR("串口正由客户端使用（%1），请稍后再试。")};
+inline constexpr Text kServeTcpMenu{KVT_TR("客户端TCP端口…")};
+inline constexpr Text kServeTcpPrompt{KVT_TR("本机客户端可连接的TCP端口（127.0.0.1），0为不开：")};
+// %1 why (the operating system's words).
+inline constexpr Text kServeFailed{KVT_TR("无法为其他程序提供串口：%1")};
+
 }  // namespace kvt

@@ -24,6 +24,12 @@ public:
     // Sub-dialogs: true when the dialog closed with OK.
     std::map<int, std::function<bool()>> dialogs;
 
+    // The window behind it: the fields are the window's, and so are boxes,
+    // questions and dialogs, except while `answering` (a served client's
+    // command runs), when they are this console's.
+    void showIn(View* window) { window_ = window; }
+    void setAnswering(bool on) { answering_ = on; }
+
     // A served client's own answer to questions.
     void setYes(bool yes) { yes_ = yes; }
     // Every message box, as it is shown (a served client's watch).
@@ -46,25 +52,30 @@ public:
     std::string text(int ctl) override;
     void setText(int ctl, const std::string& t) override;
     void appendText(int ctl, const std::string&) override;
-    bool edited(int ctl) override { return edited_.count(ctl) != 0; }
-    void scrollTo(int, int) override {}
-    void enable(int ctl, bool on) override { enabled_[ctl] = on; }
+    bool edited(int ctl) override;
+    void scrollTo(int ctl, int line) override;
+    void enable(int ctl, bool on) override;
     bool isEnabled(int ctl) override;
-    void setChecked(int ctl, bool on) override { checked_[ctl] = on; }
-    bool isChecked(int ctl) override { return checked_[ctl]; }
+    void setChecked(int ctl, bool on) override;
+    bool isChecked(int ctl) override;
     void setItems(int ctl, const std::vector<std::string>& items) override;
     void setSelection(int ctl, int index) override;
     int selection(int ctl) override;
-    void setFocus(int) override {}
+    void setFocus(int ctl) override;
     void message(const std::string& t) override;
     bool ask(const std::string& t, const std::string& caption) override;
-    std::optional<std::string> chooseFile(const FileChoice&) override { return file; }
+    std::optional<std::string> chooseFile(const FileChoice& c) override;
     bool runDialog(DialogId id) override;
-    void showModeless(DialogId, bool) override {}
-    void close(bool ok) override { closedWith = ok; }
-    void resize(int, int) override {}
+    void showModeless(DialogId id, bool shown) override;
+    void close(bool ok) override;
+    void resize(int w, int h) override;
 
 private:
+    // The window takes it: not a served client's command.
+    bool windows() const { return window_ && !answering_; }
+
+    View* window_ = nullptr;
+    bool answering_ = false;
     Output& out_;
     bool yes_;
     std::map<int, std::string> texts_;

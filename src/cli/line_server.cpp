@@ -174,6 +174,8 @@ void LineServer::accept(QIODevice* socket, const std::string& name, const std::s
         socket->deleteLater();
         return;
     }
+    // Ours, not the listening server's: it may close before the socket goes.
+    socket->setParent(this);
     const int id = clients_->connect(name, token);
     conns_[id].socket = socket;
     QObject::connect(socket, &QIODevice::readyRead, this, [this, id] {
@@ -247,10 +249,7 @@ void LineServer::dropped(int id)
 void LineServer::closeAll()
 {
     tick_.stop();
-    if (local_) local_->close();
-    local_.reset();
-    for (auto& [s, token] : tcp_) s->close();
-    tcp_.clear();
+    // The sockets first: a local server deletes the ones it accepted with it.
     while (!conns_.empty()) {
         const int id = conns_.begin()->first;
         QIODevice* s = conns_.begin()->second.socket;
@@ -258,6 +257,10 @@ void LineServer::closeAll()
         if (auto* t = qobject_cast<QTcpSocket*>(s)) t->abort();
         dropped(id);
     }
+    if (local_) local_->close();
+    local_.reset();
+    for (auto& [s, token] : tcp_) s->close();
+    tcp_.clear();
     clients_ = nullptr;  // it may go before the server does
 }
 

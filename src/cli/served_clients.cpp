@@ -175,7 +175,9 @@ void ServedClients::execute(ServedClient& cl, const std::string& line, const Opt
     executingLine_ = line;
     if (hooks_.log) hooks_.log(cl.name + ": " + line);
     aimAt(&cl);
+    if (commandStarts) commandStarts();
     const int status = commands_.run(o);
+    if (commandEnds) commandEnds();
     executing_ = nullptr;
     finish(cl, commandName(o.command), status == 0, commands_.failure());
     aimAt(nullptr);
@@ -190,6 +192,7 @@ void ServedClients::finish(ServedClient& cl, const std::string& command, bool ok
 
 void ServedClients::stopFrom(ServedClient& by)
 {
+    if (hooks_.log) hooks_.log(by.name + ": stop");
     stopAll(by.name);
 }
 
@@ -207,7 +210,6 @@ void ServedClients::stopAll(const std::string& by)
         reserved_ = nullptr;
         answerHeads(*r);
     }
-    if (hooks_.log) hooks_.log(by + ": stop");
     commands_.stop();
     watchers([&](ServedClient&) { front_.out.watchEvent("stop", {{"by", by}}, "event stop " + by); });
 }

@@ -63,6 +63,12 @@ public:
     // Nothing new starts any more (the server ends).
     void close();
 
+    // Around each client's command that is carried out.
+    std::function<void()> commandStarts;
+    std::function<void()> commandEnds;
+    // A command is under way (its wait runs the event loop): not to be destroyed now.
+    bool pumping() const { return pumping_; }
+
     std::size_t count() const;
     // The client whose command holds the line, and the command; empty when none.
     std::string holder() const;

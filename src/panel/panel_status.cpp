@@ -118,6 +118,7 @@ std::string statusLine(const PanelStatus& s)
     line += " · " + s.activity;
     if (s.running && s.stopping.empty()) line += " · " + fill(kTimeLeft, formatDuration(s.progress.leftMs));
     if (s.scanLeftMs >= 0) line += " · " + fill(kScanLeft, formatDuration(s.scanLeftMs));
+    if (s.clients > 0) line += " · " + fill(kClientsAttached, std::to_string(s.clients));
     return line;
 }
 

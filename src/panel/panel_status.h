@@ -41,6 +41,7 @@ struct PanelStatus {
     std::int64_t plannedMs = -1;  // the program in the panel, before it runs; -1: none
     std::int64_t scanLeftMs = -1;  // while a scan goes
     std::vector<AxisRow> axes;
+    std::size_t clients = 0;  // other programs served the line (the window fills it in)
 };
 
 PanelStatus panelStatus(const StageCtrl& c);

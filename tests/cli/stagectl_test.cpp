@@ -807,6 +807,10 @@ TEST(StagectlRun, EmptyProgramFileSaysSoAndFails)
 
 int main(int argc, char** argv)
 {
+    // Served ports in a folder of this run's own: a panel the developer has
+    // open, or another test binary's, is never attached to.
+    QTemporaryDir runtime;
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
