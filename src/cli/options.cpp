@@ -304,7 +304,7 @@ Options parse(const std::vector<std::string>& args, const Options* session)
             o.limits = limitsOf(extra);
             break;
         case Command::Serve:
-            if (auto* v = opt("--tcp")) o.tcpPort = integer("--tcp", *v, 1, 65535);
+            if (auto* v = opt("--tcp")) o.tcpPort = integer("--tcp", *v, 0, 65535);  // 0: any free one
             if (auto* v = opt("--listen")) {
                 const auto colon = v->rfind(':');
                 if (colon == std::string::npos || colon == 0)

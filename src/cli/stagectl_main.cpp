@@ -51,6 +51,15 @@ void onInterrupt(int)
     wake();
 }
 
+// SIGTERM ends a service the ordinary way: as Ctrl-C, but a clean exit.
+volatile sig_atomic_t g_terminated = 0;
+
+void onTerminate(int sig)
+{
+    g_terminated = 1;
+    onInterrupt(sig);
+}
+
 void onOutputGone()
 {
     g_outputGone = 1;
@@ -121,7 +130,11 @@ int main(int argc, char** argv)
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, nullptr);
     // A service is ended with SIGTERM: as Ctrl-C, so that what runs stops and the profile is kept.
-    if (o.command == cli::Command::Serve) sigaction(SIGTERM, &sa, nullptr);
+    if (o.command == cli::Command::Serve) {
+        struct sigaction term = sa;
+        term.sa_handler = onTerminate;
+        sigaction(SIGTERM, &term, nullptr);
+    }
 
     if (o.command == cli::Command::Plot) {
         const long cycles = o.cycles ? std::stol(*o.cycles) : 1;
@@ -319,6 +332,7 @@ int main(int argc, char** argv)
     if (const auto failed = profile.sync()) std::cerr << "stagectl: " << *failed << '\n';
 
     if (g_outputGone) return 141;
+    if (g_terminated) return status;
     if (g_interrupted || stopAsked) return 130;
     if (timedOut && status != 0) {
         std::cerr << "stagectl: gave up after " << *o.timeoutS << " s\n";

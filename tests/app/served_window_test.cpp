@@ -150,6 +150,7 @@ TEST(ServedWindow, StagectlGoesThroughTheWindowAndTheWindowStopsAClientsRun)
     ASSERT_TRUE(t);
     t->send("position 1\n");
     EXPECT_EQ(answer(*t), "ok position 1 " + formatDouble(at) + " mm known");
+
     dlg.reset();
     IniProfile profile(o.profilePath);
     EXPECT_EQ(profile.readInt("Serve", "TcpPort", 0), port);

@@ -89,7 +89,7 @@ void checkAccepted(const Options& o, const std::vector<std::string>& args)
             // Another address than 127.0.0.1 only with a token.
             if (!o.listenAddress.empty() && (o.tokenFile.empty() || o.listenPort < 1 || o.listenPort > 65535))
                 fail("listen without a token", args);
-            if (o.tcpPort && (*o.tcpPort < 1 || *o.tcpPort > 65535)) fail("tcp port", args);
+            if (o.tcpPort && (*o.tcpPort < 0 || *o.tcpPort > 65535)) fail("tcp port", args);
             break;
         case Command::Pulse:
             if (!isInteger(o.high) || !isInteger(o.low) || !isInteger(o.count))
