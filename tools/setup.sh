@@ -7,6 +7,7 @@ packages=(
   cmake make g++ ccache pkg-config
   qt6-base-dev qt6-serialport-dev libgl-dev qt6-translations-l10n
   qt6-tools-dev qt6-l10n-tools python3
+  python3-pyvisa python3-pyvisa-py
   qt6-charts-dev qt6-svg-dev libqt6opengl6-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
