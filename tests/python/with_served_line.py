@@ -62,8 +62,8 @@ def main():
                     server.wait(timeout=30)
                 drain.join()
                 sys.stderr.write("".join(said))
-        # SIGTERM ends it as Ctrl-C does: 130 is its clean end.
-        if server and server.returncode not in (0, 130) and status == 0:
+        # SIGTERM is a service's ordinary end: status 0.
+        if server and server.returncode != 0 and status == 0:
             print(f"stagectl serve ended with {server.returncode}", file=sys.stderr)
             return 1
         return status
