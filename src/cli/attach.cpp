@@ -11,6 +11,7 @@
 #include <set>
 #include <cstring>
 #include <algorithm>
+#include <chrono>
 #include <iostream>
 
 #include "cli/line_server.h"
@@ -108,10 +109,25 @@ std::optional<int> attachIfServed(const Options& o, const std::vector<std::strin
     std::string typed;
     int seenInterrupts = 0;
     std::size_t ownTail = 0;  // answers at the end to what we sent, not the user
+    // --timeout holds for the whole one-shot call, as without a panel.
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(static_cast<long long>(o.timeoutS.value_or(0) * 1000));
+    bool gaveUp = false;
     for (;;) {
         pollfd fds[3] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-        const int n = ::poll(fds, inputOpen ? 3 : 2, -1);
+        int wait = -1;
+        if (o.timeoutS && !session && !gaveUp)
+            wait = static_cast<int>(std::max<long long>(
+                0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                       .count()));
+        const int n = ::poll(fds, inputOpen ? 3 : 2, wait);
         if (n < 0 && errno == EINTR) continue;
+        if (n == 0 && wait >= 0) {
+            // What runs stops after the move on the line; its answer still comes.
+            gaveUp = stopSent = true;
+            sendAll(fd, "stop\n");
+            continue;
+        }
         if (fds[1].revents & POLLIN) {
             char b[16];
             while (::read(wakeFd, b, sizeof b) > 0) {
@@ -207,6 +223,10 @@ std::optional<int> attachIfServed(const Options& o, const std::vector<std::strin
     for (const std::string& l : lines) std::cout << l << '\n';
     std::cout.flush();
     if (seenInterrupts) return 130;
+    if (gaveUp) {
+        std::cerr << "stagectl: gave up after " << *o.timeoutS << " s\n";
+        return 1;
+    }
     if (isErrorLine(status, o.json)) {
         if (!o.json) std::cerr << "stagectl: " << status.substr(7) << '\n';
         return 1;

@@ -202,8 +202,14 @@ void ServedClients::stopAll(const std::string& by)
         if (!h) continue;
         // What the holder queued would move later, by surprise: dropped,
         // each still answered in its place.
-        for (ServedClient::Waiting& w : h->queue)
-            if (!w.acted) w.in = {serve::ClientInput::Kind::Answer, "error: cancelled by stop from " + by};
+        // A quit still ends the client, as in a session.
+        for (ServedClient::Waiting& w : h->queue) {
+            std::string why;
+            const auto words = w.in.kind == serve::ClientInput::Kind::Command ? splitLine(w.in.text, why)
+                                                                              : std::nullopt;
+            if (w.acted || (words && words->size() == 1 && (*words)[0] == "quit")) continue;
+            w.in = {serve::ClientInput::Kind::Answer, "error: cancelled by stop from " + by};
+        }
     }
     if (reserved_) {
         ServedClient* r = reserved_;

@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
-#include <sstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -60,7 +60,7 @@ private:
     // False while a client's command still waits below: tried again on the next follow.
     bool stopServing();
 
-    std::ostringstream nowhere_;
+    std::ostream nowhere_{nullptr};  // what no client is to read is dropped
     Output out_;
     ConsoleView main_, param_, pulse_, custom_;
     std::unique_ptr<Window> window_;

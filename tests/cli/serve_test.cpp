@@ -174,6 +174,13 @@ TEST(Serve, OtherCallsGoThroughTheServerUnlessDirect)
                                                   "error: unknown command 'bogus'", "position: 0 (unknown)",
                                                   "ok", "ok"}));
 
+    // --timeout holds for the call: its run stops after the move on the line,
+    // and the quit behind it still ends the connection.
+    o = s.stagectl({"--timeout", "0.3", "jog", "1", "--travel", "3"});
+    EXPECT_EQ(o.code, 1);
+    EXPECT_NE(o.err.find("gave up after 0.3 s"), std::string::npos) << o.err;
+    EXPECT_EQ(s.stagectl({"position", "1"}).lines, std::vector<std::string>{"position: 5 mm (unknown)"});
+
     o = s.stagectl({"--direct", "position", "1"});
     EXPECT_EQ(o.code, 0) << "position needs no port";
     o = s.stagectl({"--direct", "scan"});
