@@ -8,6 +8,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -52,6 +53,11 @@ public:
     void value(const std::string& key, const Value& v, const std::string& line);
     // The end of a command. Results given since the last end go with it.
     void done(const std::string& command, bool ok, const std::string& error);
+
+    // Results given but not yet ended, set aside while another client is answered.
+    using Results = std::vector<std::pair<std::string, Value>>;
+    Results setAside() { return std::exchange(results_, {}); }
+    void putBack(Results r) { results_ = std::move(r); }
 
     // The last message box shown since forgetMessage(), printed or muted: the
     // panel's own word for why a command failed.

@@ -8,6 +8,7 @@ namespace kvt::cli {
 
 void ServedClients::answerError(ServedClient& cl, const std::string& line)
 {
+    Output::Results held = front_.out.setAside();
     aimAt(&cl);
     const std::string prefix = "error: ";
     if (line.compare(0, prefix.size(), prefix) == 0)
@@ -15,15 +16,22 @@ void ServedClients::answerError(ServedClient& cl, const std::string& line)
     else
         send(cl, line);
     aimAt(executing_);
+    front_.out.putBack(std::move(held));
 }
 
 bool ServedClients::answerAtOnce(ServedClient& cl, const std::string& line, bool acted)
 {
     aimAt(&cl);
+    // The running command's results so far stay its own.
     struct Back {
         ServedClients& s;
-        ~Back() { s.aimAt(s.executing_); }
-    } back{*this};
+        Output::Results held;
+        ~Back()
+        {
+            s.aimAt(s.executing_);
+            s.front_.out.putBack(std::move(held));
+        }
+    } back{*this, front_.out.setAside()};
     std::string why;
     const auto words = splitLine(line, why);
     if (!words) {
