@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "app/stage_ctrl_dlg.h"
+#include "event_loop_wait.h"
 #include "link/frame.h"
 
 namespace kvt {
@@ -34,38 +35,8 @@ std::string hex(const Bytes& b)
     return hexBytes(b.data(), b.size());
 }
 
-// Keeps the event loop turning until the condition holds or the time is up.
-bool waitFor(const std::function<bool()>& done, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
-struct Stagesim {
-    QProcess proc;
-    std::string path;
-
-    bool start(const QStringList& args = {})
-    {
-        proc.start(QStringLiteral(STAGESIM_PATH), args);
-        if (!proc.waitForStarted(5000)) return false;
-        if (!waitFor([&] { return proc.canReadLine(); })) return false;
-        path = proc.readLine().trimmed().toStdString();
-        return !path.empty();
-    }
-    ~Stagesim()
-    {
-        if (proc.state() != QProcess::NotRunning) {
-            proc.terminate();
-            if (!proc.waitForFinished(5000)) proc.kill();
-        }
-    }
-};
+using test::waitFor;
+using Stagesim = test::WindowStagesim;
 
 TEST(Pty, ReadRegistersThroughTheSerialAdapter)
 {

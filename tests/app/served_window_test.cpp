@@ -15,6 +15,7 @@
 #include "../cli/serve_client.h"
 #include "app/run_status_view.h"
 #include "app/stage_ctrl_dlg.h"
+#include "event_loop_wait.h"
 #include "base/numbers.h"
 #include "base/texts.h"
 #include "panel/panel_status.h"
@@ -22,15 +23,10 @@
 namespace kvt {
 namespace {
 
+// A client's command may run for seconds.
 bool waitFor(const std::function<bool()>& done, int ms = 20000)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
+    return test::waitFor(done, ms);
 }
 
 // A client's answer, with the window's event loop turning meanwhile.
@@ -41,22 +37,7 @@ std::string answer(test::LineClient& c)
     return l.value_or("(no answer)");
 }
 
-struct Stagesim {
-    QProcess proc;
-    std::string path;
-    bool start(const QStringList& args)
-    {
-        proc.start(QStringLiteral(STAGESIM_PATH), args);
-        if (!proc.waitForStarted(5000) || !waitFor([&] { return proc.canReadLine(); })) return false;
-        path = proc.readLine().trimmed().toStdString();
-        return !path.empty();
-    }
-    ~Stagesim()
-    {
-        proc.terminate();
-        if (!proc.waitForFinished(5000)) proc.kill();
-    }
-};
+using Stagesim = test::WindowStagesim;
 
 TEST(ServedWindow, StagectlGoesThroughTheWindowAndTheWindowStopsAClientsRun)
 {
