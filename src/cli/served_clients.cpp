@@ -156,8 +156,9 @@ void ServedClients::pump()
         cl.queue.pop_front();
         std::string why;
         const auto words = splitLine(line, why);
-        const ParseResult parsed = parseSessionCommand(*words, globals_);
-        execute(cl, line, *parsed.options);
+        const ParseResult parsed = words ? parseSessionCommand(*words, globals_) : ParseResult{};
+        if (parsed.options)  // read once already when it was promised the line
+            execute(cl, line, *parsed.options);
         answerHeads(cl);
         if (!reserved_)
             for (auto& [id, other] : clients_) {

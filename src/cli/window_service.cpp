@@ -140,7 +140,8 @@ bool WindowService::stopServing()
 
 void WindowService::setTcpPort(int port)
 {
-    tcpPort_ = port;
+    // A hand-edited profile value no port can have means none, not that value cut to 16 bits.
+    tcpPort_ = port > 0 && port <= 65535 ? port : 0;
     // Listened on again with it, once what a client runs has ended.
     closing_ = true;
     refused_.clear();

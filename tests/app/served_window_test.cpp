@@ -3,6 +3,7 @@
 // stops a client's run.
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QPushButton>
@@ -46,6 +47,12 @@ TEST(ServedWindow, StagectlGoesThroughTheWindowAndTheWindowStopsAClientsRun)
     QTemporaryDir dir;
     CStageCtrlDlg::Options o;
     o.profilePath = dir.filePath(QStringLiteral("StageCtrl.ini"));
+    {
+        // A port no socket can have (70561 cut to 16 bits is 5025) means none.
+        QFile f(o.profilePath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Serve]\nTcpPort=70561\n");
+    }
     o.extraPorts = {sim.path};
     auto dlg = std::make_unique<CStageCtrlDlg>(o);
     dlg->show();
@@ -54,6 +61,7 @@ TEST(ServedWindow, StagectlGoesThroughTheWindowAndTheWindowStopsAClientsRun)
     qobject_cast<QPushButton*>(dlg->view().widget(ConnectButton))->click();
     ASSERT_TRUE(dlg->core().link.linkOpen);
     ASSERT_TRUE(waitFor([&] { return !dlg->service().where().empty(); })) << "the open port is served";
+    EXPECT_EQ(dlg->service().where().find("127.0.0.1"), std::string::npos) << dlg->service().where();
 
     // A one-shot stagectl on the same port goes through the window.
     auto stagectl = [&](const QStringList& args) {
