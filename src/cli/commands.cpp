@@ -95,6 +95,14 @@ int Commands::carryOut(Command command)
         case Command::Quit:
         case Command::Plot:     // drawn before any panel starts
             break;
+        case Command::MoveTo:
+        case Command::Mark:
+        case Command::Goto:
+        case Command::Marks:
+        case Command::Pattern:
+        case Command::Log:
+            failure_ = std::string(commandName(command)) + " is not available yet";
+            break;
     }
     return 1;
 }

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "cli/options_detail.h"
 #include "panel/panel.h"
 #include "sim/bus_config.h"
 #include "stage/stage_types.h"
@@ -14,6 +15,8 @@
 namespace kvt::cli {
 
 namespace {
+
+using namespace detail;
 
 enum class Where { Anywhere, CommandLine, Session };
 
@@ -61,84 +64,22 @@ const std::vector<CommandForm>& commandForms()
         {"limits", Command::Limits, Where::Anywhere, {"ADDR"}, {}, {}, 2, "ADDR [MIN MAX | off]"},
         {"status", Command::Status, Where::Anywhere, {}, {}, {}},
         {"serve", Command::Serve, Where::CommandLine, {}, {"--tcp", "--listen", "--token-file"}, {}},
+        {"moveto", Command::MoveTo, Where::Anywhere, {"ADDR", "X"}, {}, {}},
+        {"mark", Command::Mark, Where::Anywhere, {"NAME", "ADDR"}, {}, {}, 14, "NAME ADDR..."},
+        {"goto", Command::Goto, Where::Anywhere, {"NAME"}, {"--mode"}, {}},
+        {"marks", Command::Marks, Where::Anywhere, {}, {}, {}, 3, "[rename OLD NEW | delete NAME | export FILE | import FILE]"},
+        {"pattern",
+         Command::Pattern, Where::Anywhere,
+         {"KIND"},
+         {"--x", "--y", "--fast", "--dwell", "--passes", "--mode", "--out"},
+         {"--x", "--out"}},
+        {"log", Command::Log, Where::Session, {"FILE"}, {}, {}},
         {"stop", Command::Stop, Where::Session, {}, {}, {}},
         {"quit", Command::Quit, Where::Session, {}, {}, {}},
     };
     return forms;
 }
 
-
-struct Bad {
-    int code;
-    std::string why;
-};
-
-// A whole decimal integer within [lo, hi].
-int integer(const std::string& what, const std::string& s, int lo, int hi)
-{
-    std::int64_t v = 0;
-    if (!parseInt(s, v) || v < lo || v > hi)
-        throw Bad{2, what + " must be an integer " + std::to_string(lo) + ".." +
-                         std::to_string(hi) + ", not '" + s + "'"};
-    return static_cast<int>(v);
-}
-
-int flagsByte(const std::string& s)
-{
-    const bool hex = s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
-    char* end = nullptr;
-    const long v = std::strtol(hex ? s.c_str() + 2 : s.c_str(), &end, hex ? 16 : 10);
-    if (s.empty() || *end != '\0' || (hex ? s.size() == 2 : false) || v < 0 || v > 255 ||
-        !(hex || (s[0] >= '0' && s[0] <= '9')))
-        throw Bad{2, "--flags must be a byte 0..255 (decimal or 0x..), not '" + s + "'"};
-    return static_cast<int>(v);
-}
-
-RunMode modeNamed(const std::string& s)
-{
-    static const std::map<std::string, RunMode> modes = {{"sequential", RunMode::Sequential},
-                                                         {"sync2", RunMode::Sync2},
-                                                         {"sync3", RunMode::Sync3},
-                                                         {"sync4", RunMode::Sync4}};
-    auto it = modes.find(s);
-    if (it == modes.end())
-        throw Bad{2, "--mode must be sequential, sync2, sync3 or sync4, not '" + s + "'"};
-    return it->second;
-}
-
-void checkNumber(const std::string& what, const std::string& s)
-{
-    double v = 0;
-    if (!parseDouble(s, v)) throw Bad{2, what + " must be a number, not '" + s + "'"};
-}
-
-void checkInteger(const std::string& what, const std::string& s)
-{
-    std::int64_t v = 0;
-    if (!parseInt(s, v)) throw Bad{2, what + " must be an integer, not '" + s + "'"};
-}
-
-// MIN MAX, each a number or - for none; off for none at all; nothing to show them.
-std::optional<TravelLimits> limitsOf(const std::vector<std::string>& words)
-{
-    if (words.empty()) return std::nullopt;
-    if (words.size() == 1) {
-        if (words[0] != "off") throw Bad{2, "limits takes ADDR [MIN MAX | off], not '" + words[0] + "'"};
-        return TravelLimits{};
-    }
-    TravelLimits l;
-    const auto side = [](const char* what, const std::string& w, std::optional<double>& out) {
-        if (w == "-") return;
-        double v = 0;
-        if (!parseDouble(w, v) || !std::isfinite(v))
-            throw Bad{2, std::string(what) + " must be a number or -, not '" + w + "'"};
-        out = v;
-    };
-    side("MIN", words[0], l.min);
-    side("MAX", words[1], l.max);
-    if (!validLimits(l)) throw Bad{2, "MIN " + words[0] + " is above MAX " + words[1]};
-    return l;
-}
 
 // `session`: the options a session was started with, for one of its lines.
 Options parse(const std::vector<std::string>& args, const Options* session)
@@ -153,6 +94,7 @@ Options parse(const std::vector<std::string>& args, const Options* session)
         o.timeoutS = session->timeoutS;
         o.profilePath = session->profilePath;
         o.language = session->language;
+        o.logCsv = session->logCsv;
     }
     std::map<std::string, std::string> given;  // command options
     std::vector<std::string> positionals;
@@ -185,6 +127,9 @@ Options parse(const std::vector<std::string>& args, const Options* session)
                 if (!parseDouble(v, s) || s <= 0 || s > 1e6)
                     throw Bad{2, "--timeout must be a number of seconds above 0, not '" + v + "'"};
                 o.timeoutS = s;
+            } else if (a == "--log-csv") {
+                if (v.empty()) throw Bad{2, "--log-csv needs a file name"};
+                o.logCsv = v;
             } else if (a == "--lang") {
                 if (v != "zh" && v != "en") throw Bad{2, "--lang takes zh or en, not '" + v + "'"};
                 o.language = v;
@@ -318,6 +263,14 @@ Options parse(const std::vector<std::string>& args, const Options* session)
                 throw Bad{2, "--token-file belongs to --listen"};
             }
             break;
+        case Command::MoveTo:
+        case Command::Mark:
+        case Command::Goto:
+        case Command::Marks:
+        case Command::Pattern:
+        case Command::Log:
+            parseLabCommand(o, positionals, opt);
+            break;
         case Command::Pulse:
             o.high = *opt("--high");
             o.low = *opt("--low");
@@ -344,7 +297,8 @@ Options parse(const std::vector<std::string>& args, const Options* session)
 
 }  // namespace
 
-const std::set<std::string> kGlobalWithValue = {"--port", "--bus", "--timeout", "--profile", "--lang"};
+const std::set<std::string> kGlobalWithValue = {"--port", "--bus", "--timeout", "--profile", "--lang",
+                                                "--log-csv"};
 const std::set<std::string> kGlobalFlags = {"--yes", "--verbose", "--json", "--direct"};
 
 std::optional<RunMode> modeOfExtension(const std::string& path)

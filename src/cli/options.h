@@ -20,6 +20,8 @@ enum class Command {
     Position, Zero, Reset, Limits, Status,
     Stop, Quit,  // in a session only
     Serve,       // the command line only
+    MoveTo, Mark, Goto, Marks, Pattern,
+    Log,  // in a session only
 };
 
 struct Options {
@@ -33,6 +35,7 @@ struct Options {
     std::string profilePath;  // empty: the window's profile file
     std::string language = "zh";  // --lang: the panel's messages, zh or en
     bool direct = false;  // never through a panel that serves the port
+    std::string logCsv;   // --log-csv: every end of move appended to this file
 
     Command command = Command::Ports;
     int address = 0;  // ADDR, 1..15
@@ -74,6 +77,23 @@ struct Options {
     std::string listenAddress;
     int listenPort = 0;
     std::string tokenFile;
+
+    // moveto ADDR X: the target as typed
+    std::string target;
+    // mark NAME ADDR..., goto NAME
+    std::string name;
+    std::vector<int> addresses;
+    // marks [rename OLD NEW | delete NAME | export FILE | import FILE]: the words after marks
+    std::vector<std::string> marksWords;
+    // pattern KIND --x A:START:STEP:COUNT [--y ...] [--fast x|y] [--dwell MS] [--passes N]
+    //         [--mode M] --out FILE (also plot's --out)
+    std::string patternKind;  // line, raster or serpentine
+    std::string axisX, axisY;
+    std::string fast = "x";
+    std::string dwell = "0";
+    std::string passes = "1";
+    // log FILE | off (a session's)
+    std::string logFile;
 
     // plot: the picture's file (.png or .svg) and its size in pixels
     std::string out;

@@ -1,0 +1,58 @@
+#include <set>
+
+#include "base/numbers.h"
+#include "cli/options_detail.h"
+
+namespace kvt::cli::detail {
+
+void parseLabCommand(Options& o, const std::vector<std::string>& positionals, const OptionValue& opt)
+{
+    switch (o.command) {
+        case Command::MoveTo:
+            o.target = positionals[1];
+            checkNumber("X", o.target);
+            break;
+        case Command::Mark:
+            o.name = positionals[0];
+            if (o.name.empty()) throw Bad{2, "mark needs a NAME"};
+            for (std::size_t i = 1; i < positionals.size(); ++i) {
+                const int a = integer("ADDR", positionals[i], 1, 15);
+                for (int seen : o.addresses)
+                    if (seen == a) throw Bad{2, "ADDR " + positionals[i] + " given twice"};
+                o.addresses.push_back(a);
+            }
+            break;
+        case Command::Goto:
+            o.name = positionals[0];
+            if (auto* v = opt("--mode")) o.mode = modeNamed(*v);
+            break;
+        case Command::Marks:
+            o.marksWords = positionals;
+            break;
+        case Command::Pattern: {
+            o.patternKind = positionals[0];
+            if (o.patternKind != "line" && o.patternKind != "raster" && o.patternKind != "serpentine")
+                throw Bad{2, "pattern takes line, raster or serpentine, not '" + o.patternKind + "'"};
+            o.axisX = *opt("--x");
+            if (auto* v = opt("--y")) o.axisY = *v;
+            if (o.patternKind == "line" && !o.axisY.empty()) throw Bad{2, "a line takes --x only"};
+            if (o.patternKind != "line" && o.axisY.empty()) throw Bad{2, o.patternKind + " needs --y"};
+            if (auto* v = opt("--fast")) {
+                if (*v != "x" && *v != "y") throw Bad{2, "--fast takes x or y, not '" + *v + "'"};
+                o.fast = *v;
+            }
+            if (auto* v = opt("--dwell")) checkInteger("--dwell", o.dwell = *v);
+            if (auto* v = opt("--passes")) checkInteger("--passes", o.passes = *v);
+            if (auto* v = opt("--mode")) o.mode = modeNamed(*v);
+            o.out = *opt("--out");
+            break;
+        }
+        case Command::Log:
+            o.logFile = positionals[0];
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace kvt::cli::detail
