@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "base/numbers.h"
-#include "program/step_checks.h"
+#include "program/travel_step.h"
 
 namespace kvt {
 
@@ -29,19 +29,12 @@ struct Builder {
     {
         if (travel == 0) return true;
         const PatternStage st = stageOf(address);
-        const PulseCount count = pulseCountFor(std::fabs(travel), st.resolution, st.aperture);
-        if (count.status != PulseCount::Ok) {
-            out.error = addressText(address) + ": " + pulseCountMessage(count);
+        const TravelStep t = travelStep(address, travel, spec.speedIndex, delayMs, st.resolution, st.aperture);
+        if (!t.error.empty()) {
+            out.error = addressText(address) + ": " + t.error;
             return false;
         }
-        ProgramStep s;
-        s.address = static_cast<std::uint8_t>(address);
-        s.direction = travel < 0 ? 1 : 0;
-        s.speedIndex = spec.speedIndex;
-        s.setPulseValue(count.value);
-        s.delayMs = delayMs;
-        s.signedTravel = travel;
-        out.steps.push_back(s);
+        out.steps.push_back(t.step);
         positionOf(address) += travel;
         return true;
     }
