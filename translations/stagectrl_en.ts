@@ -356,6 +356,10 @@
         <translation>Controller model:</translation>
     </message>
     <message>
+        <source>扫描图案…</source>
+        <translation>Scan pattern…</translation>
+    </message>
+    <message>
         <source>关于 %1(&amp;A)...</source>
         <translation>About %1(&amp;A)...</translation>
     </message>
@@ -574,6 +578,114 @@ Rotation stage resolution (deg) = step angle ÷ microsteps ÷ gear ratio.</trans
         <translation>5. Note: after more than 100,000 plug cycles the copper contacts of the socket in the base may loosen. If the controller's red light flickers or other signs of a bad contact appear, bend the base's copper contacts 0.5 mm towards the centre (with a small screwdriver)</translation>
     </message>
     <message>
+        <source>扫描图案</source>
+        <translation>Scan pattern</translation>
+    </message>
+    <message>
+        <source>直线</source>
+        <translation>Line</translation>
+    </message>
+    <message>
+        <source>光栅</source>
+        <translation>Raster</translation>
+    </message>
+    <message>
+        <source>蛇形</source>
+        <translation>Serpentine</translation>
+    </message>
+    <message>
+        <source>形状:</source>
+        <translation>Shape:</translation>
+    </message>
+    <message>
+        <source>地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>起点</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>步距</source>
+        <translation>Step</translation>
+    </message>
+    <message>
+        <source>点数</source>
+        <translation>Points</translation>
+    </message>
+    <message>
+        <source>快轴:</source>
+        <translation>Fast axis:</translation>
+    </message>
+    <message>
+        <source>停留(ms):</source>
+        <translation>Dwell (ms):</translation>
+    </message>
+    <message>
+        <source>遍数:</source>
+        <translation>Passes:</translation>
+    </message>
+    <message>
+        <source>共%1个点（上限%2）</source>
+        <translation>%1 points (at most %2)</translation>
+    </message>
+    <message>
+        <source>追加到方案末尾</source>
+        <translation>Append to the program</translation>
+    </message>
+    <message>
+        <source>替换现有方案</source>
+        <translation>Replace the program</translation>
+    </message>
+    <message>
+        <source>用图案的%1步替换现有的%2步方案吗？</source>
+        <translation>replace the program's %2 steps with the pattern's %1 steps?</translation>
+    </message>
+    <message>
+        <source>写入方案</source>
+        <translation>Write to program</translation>
+    </message>
+    <message>
+        <source>图案共%1个点，超过上限%2个点。</source>
+        <translation>the pattern has %1 points, more than the limit of %2.</translation>
+    </message>
+    <message>
+        <source>光栅和蛇形需要两个不同的地址。</source>
+        <translation>a raster or a serpentine needs two different addresses.</translation>
+    </message>
+    <message>
+        <source>每个轴需要1..15的地址、至少1个点以及有效的起点和步距。</source>
+        <translation>each axis needs an address 1..15, at least 1 point and a valid start and step.</translation>
+    </message>
+    <message>
+        <source>遍数至少为1，停留为0..16777215毫秒。</source>
+        <translation>passes must be at least 1 and the dwell 0..16777215 ms.</translation>
+    </message>
+    <message>
+        <source>点数多于1时步距不能为0。</source>
+        <translation>the step cannot be 0 with more than one point.</translation>
+    </message>
+    <message>
+        <source>二维同步只能写地址为@1、@2的光栅或蛇形；直线请用多址顺序。</source>
+        <translation>2-axis sync takes a raster or serpentine on @1 and @2 only; write a line in sequential mode.</translation>
+    </message>
+    <message>
+        <source>二维同步运行时各点之间不停留：请把停留设为0，或选多址顺序。</source>
+        <translation>a 2-axis sync run does not pause at its points: set the dwell to 0 or choose sequential mode.</translation>
+    </message>
+    <message>
+        <source>图案只能写成多址顺序或二维同步的方案。</source>
+        <translation>a pattern is written for sequential or 2-axis sync mode only.</translation>
+    </message>
+    <message>
+        <source>@%1还没有选择电动台类型，不知道它的分辨率。</source>
+        <translation>@%1 has no stage type chosen: its resolution is unknown.</translation>
+    </message>
+    <message>
+        <source>速度须为1..19档。</source>
+        <translation>the speed must be 1..19.</translation>
+    </message>
+    <message>
         <source>请键入一个整数。</source>
         <translation>Please enter an integer.</translation>
     </message>
@@ -704,10 +816,6 @@ Rotation stage resolution (deg) = step angle ÷ microsteps ÷ gear ratio.</trans
     <message>
         <source>预计 %1</source>
         <translation>estimated %1</translation>
-    </message>
-    <message>
-        <source>地址</source>
-        <translation>Address</translation>
     </message>
     <message>
         <source>型号</source>

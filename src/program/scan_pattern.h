@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/run_mode.h"
 #include "program/motion_program.h"
 
 namespace kvt {
@@ -28,10 +29,15 @@ struct PatternSpec {
     std::optional<PatternAxis> slow;  // a raster's and a serpentine's other axis
     std::int32_t dwellMs = 0;         // the pause at every point
     std::int64_t passes = 1;
-    std::uint8_t speedIndex = 0;
+    std::uint8_t speedIndex = 19;
+    // Sequential, or Sync2 for a raster or serpentine on @1 and @2.
+    RunMode mode = RunMode::Sequential;
 };
 
 inline constexpr std::int64_t kMaxPatternPoints = 1000000;
+
+// fast.count x slow.count x passes, without overflow; 0 when a count is below 1.
+double patternPoints(const PatternSpec& spec);
 
 // What the generator needs of an address: where the plan has it when the
 // pattern begins, and how a travel becomes the move count the panel sends.
@@ -44,11 +50,13 @@ struct PatternStage {
 struct PatternSteps {
     std::vector<ProgramStep> steps;
     std::int64_t points = 0;
-    std::string error;  // why none were made
+    std::string error;  // why none were made, in the operator's language
 };
 
-// Sequential steps: the first point of each pass is reached from where the
-// plan has each address then; a move that arrives at a point carries the dwell.
+// The first point of each pass is reached from where the plan has each
+// address then; the move that arrives at a point carries the dwell.
+// Sequential: one step per axis that moves. Sync2: one group per point, a
+// step for @1 and one for @2 in each.
 PatternSteps buildPattern(const PatternSpec& spec, const std::function<PatternStage(int address)>& stageOf);
 
 }  // namespace kvt
