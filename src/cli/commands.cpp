@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cli/pattern_command.h"
 #include "panel/panel_status.h"
 
 namespace kvt::cli {
@@ -40,7 +41,8 @@ int Commands::run(const Options& o)
     // What an earlier command left going on (a scan or a run past its time
     // limit) ends first: the panel would refuse the next one meanwhile.
     const bool local = o.command == Command::Ports || o.command == Command::Estimate ||
-                       o.command == Command::Position || o.command == Command::Status;
+                       o.command == Command::Position || o.command == Command::Status ||
+                       o.command == Command::Pattern;
     if (local || idle() || wait([&] { return idle(); })) status = carryOut(o.command);
     // A field the panel refused would fail every later command that reads the
     // panel: a command that did not succeed leaves the fields as they were.
@@ -95,11 +97,16 @@ int Commands::carryOut(Command command)
         case Command::Quit:
         case Command::Plot:     // drawn before any panel starts
             break;
+        case Command::Pattern: {
+            std::string why;
+            const int status = writePattern(*o_, s_.c.records, s_.c.panel.speedIndex, s_.out, why);
+            if (status != 0) fail(why);
+            return status;
+        }
         case Command::MoveTo:
         case Command::Mark:
         case Command::Goto:
         case Command::Marks:
-        case Command::Pattern:
         case Command::Log:
             failure_ = std::string(commandName(command)) + " is not available yet";
             break;

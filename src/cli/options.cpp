@@ -71,7 +71,7 @@ const std::vector<CommandForm>& commandForms()
         {"pattern",
          Command::Pattern, Where::Anywhere,
          {"KIND"},
-         {"--x", "--y", "--fast", "--dwell", "--passes", "--mode", "--out"},
+         {"--x", "--y", "--fast", "--dwell", "--passes", "--mode", "--speed", "--out"},
          {"--x", "--out"}},
         {"log", Command::Log, Where::Session, {"FILE"}, {}, {}},
         {"stop", Command::Stop, Where::Session, {}, {}, {}},

@@ -1,7 +1,9 @@
 #include <set>
+#include <utility>
 
 #include "base/numbers.h"
 #include "cli/options_detail.h"
+#include "cli/pattern_command.h"
 
 namespace kvt::cli::detail {
 
@@ -37,14 +39,30 @@ void parseLabCommand(Options& o, const std::vector<std::string>& positionals, co
             if (auto* v = opt("--y")) o.axisY = *v;
             if (o.patternKind == "line" && !o.axisY.empty()) throw Bad{2, "a line takes --x only"};
             if (o.patternKind != "line" && o.axisY.empty()) throw Bad{2, o.patternKind + " needs --y"};
+            for (const auto& [name, value] : {std::pair{"--x", &o.axisX}, std::pair{"--y", &o.axisY}})
+                if (!value->empty() && !parsePatternAxis(*value))
+                    throw Bad{2, std::string(name) + " must be ADDR:START:STEP:COUNT (ADDR 1..15, COUNT 1 or more), not '" +
+                                     *value + "'"};
             if (auto* v = opt("--fast")) {
                 if (*v != "x" && *v != "y") throw Bad{2, "--fast takes x or y, not '" + *v + "'"};
+                if (*v == "y" && o.axisY.empty()) throw Bad{2, "--fast y needs --y"};
                 o.fast = *v;
             }
             if (auto* v = opt("--dwell")) checkInteger("--dwell", o.dwell = *v);
             if (auto* v = opt("--passes")) checkInteger("--passes", o.passes = *v);
-            if (auto* v = opt("--mode")) o.mode = modeNamed(*v);
+            if (auto* v = opt("--speed")) o.speed = integer("--speed", *v, 1, 19);
             o.out = *opt("--out");
+            // The file's extension names its run mode, as run reads it; a name
+            // without one gets the mode's.
+            const auto fromName = modeOfExtension(o.out);
+            if (auto* v = opt("--mode")) {
+                o.mode = modeNamed(*v);
+                if (fromName && *fromName != o.mode)
+                    throw Bad{2, "--mode " + *v + " does not fit the file " + o.out + " (its extension is for " +
+                                     fileExtension(*fromName) + ")"};
+            } else if (fromName) {
+                o.mode = *fromName;
+            }
             break;
         }
         case Command::Log:

@@ -2,6 +2,8 @@
 // queries answered from what the panel keeps, stop, quit, and the refusal
 // of a command that needs the line while another holds it.
 #include "cli/served_client.h"
+
+#include "cli/pattern_command.h"
 #include "cli/served_clients.h"
 
 namespace kvt::cli {
@@ -103,6 +105,9 @@ bool ServedClients::answerAtOnce(ServedClient& cl, const std::string& line, bool
                 break;
             case Command::Estimate:
                 ok = estimateProgram(o, front_.c.records.timeFactors(), front_.out, error) == 0;
+                break;
+            case Command::Pattern:
+                ok = writePattern(o, front_.c.records, front_.c.panel.speedIndex, front_.out, error) == 0;
                 break;
             default:
                 listPorts(front_.portNames ? front_.portNames() : std::vector<std::string>{}, front_.out);

@@ -22,6 +22,7 @@
 #include "cli/console_view.h"
 #include "cli/options.h"
 #include "cli/output.h"
+#include "cli/pattern_command.h"
 #include "cli/progress_line.h"
 #include "cli/serving.h"
 #include "cli/session.h"
@@ -164,6 +165,21 @@ int main(int argc, char** argv)
         records.load(profile);
         std::string why;
         const int status = cli::estimateProgram(o, records.timeFactors(), out, why);
+        if (status != 0) std::cerr << "stagectl: " << why << '\n';
+        out.done(command, status == 0, why);
+        return status;
+    }
+
+    if (o.command == cli::Command::Pattern) {
+        // The stages' resolutions as the profile has them; no port.
+        IniProfile profile(o.profilePath.empty() ? IniProfile::defaultPath()
+                                                 : QString::fromStdString(o.profilePath));
+        if (profile.problem()) std::cerr << "stagectl: " << *profile.problem() << '\n';
+        AddressRecords records;
+        records.load(profile);
+        std::string why;
+        // Without --speed, the speed list's choice at start.
+        const int status = cli::writePattern(o, records, 19, out, why);
         if (status != 0) std::cerr << "stagectl: " << why << '\n';
         out.done(command, status == 0, why);
         return status;
