@@ -241,6 +241,17 @@ bool ProgramTableModel::moveSteps(const std::vector<std::size_t>& rows, bool up)
     return true;
 }
 
+bool ProgramTableModel::pushMade(const std::function<std::optional<ProgramEdit>()>& make)
+{
+    sync();
+    const auto e = make();
+    if (!e) return false;
+    std::size_t n = 0;
+    for (const Splice& s : e->splices) n += s.inserted.size();
+    push(e, u(fill(kUndoInsert, std::to_string(n))));
+    return true;
+}
+
 bool ProgramTableModel::undo()
 {
     sync();

@@ -5,6 +5,7 @@
 // (add, delete, load, a run) when it is synchronised.
 #include <QAbstractTableModel>
 #include <QUndoStack>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -40,6 +41,9 @@ public:
     bool moveSteps(const std::vector<std::size_t>& rows, bool up);
     bool undo();
     bool redo();
+    // An edit another feature makes of the program as the table shows it
+    // (a scan pattern), pushed like the buttons' edits.
+    bool pushMade(const std::function<std::optional<ProgramEdit>()>& make);
 
     // Follows the program and the addresses' resolutions; a change made
     // elsewhere (add, delete, load, mode, a run's end) resets the table and

@@ -19,6 +19,7 @@
 #include "app/box_title.h"
 #include "app/edit_keys.h"
 #include "app/language.h"
+#include "app/pattern_dlg.h"
 #include "app/program_table_model.h"
 #include "app/step_delegate.h"
 #include "app/ui_texts.h"
@@ -110,6 +111,7 @@ ProgramWindow::ProgramWindow(StageCtrl& core, QWidget* parent)
     auto* save = sourced(new QPushButton, kSavePlot.source);
     save->setAutoDefault(false);
     connect(save, &QPushButton::clicked, this, &ProgramWindow::askSavePlot);
+    saveLine->addWidget(patternButton(c_, *model_, this));
     saveLine->addStretch();
     saveLine->addWidget(save);
     rightBox->addLayout(saveLine);
