@@ -20,6 +20,22 @@
         <translation>OK</translation>
     </message>
     <message>
+        <source>移动到</source>
+        <translation>Move to</translation>
+    </message>
+    <message>
+        <source>目标位置，单位与行程相同</source>
+        <translation>The position to move to, in the unit of the travel</translation>
+    </message>
+    <message>
+        <source>目标:</source>
+        <translation>Target:</translation>
+    </message>
+    <message>
+        <source>Ctrl+→ 向REMOTE方向、Ctrl+← 向LOCAL方向点动一次（行程为面板上的行程）</source>
+        <translation>Ctrl+→ jogs once toward REMOTE, Ctrl+← toward LOCAL, by the panel's travel</translation>
+    </message>
+    <message>
         <source>自定义平台</source>
         <translation>Custom stage</translation>
     </message>
@@ -576,6 +592,34 @@ Rotation stage resolution (deg) = step angle ÷ microsteps ÷ gear ratio.</trans
     <message>
         <source>5.注意：底座上的插头经10万次以上插拔后，插座上的铜片可能会松动，如果控制器出现红灯时亮时灭等接触不良现象。请把底座的铜片往中心拨0.5毫米即可(用小螺丝刀)</source>
         <translation>5. Note: after more than 100,000 plug cycles the copper contacts of the socket in the base may loosen. If the controller's red light flickers or other signs of a bad contact appear, bend the base's copper contacts 0.5 mm towards the centre (with a small screwdriver)</translation>
+    </message>
+    <message>
+        <source>请输入要移动到的位置。</source>
+        <translation>enter the position to move to.</translation>
+    </message>
+    <message>
+        <source>%1的位置未知，要从显示的位置%2移动到%3吗？</source>
+        <translation>the position of %1 is unknown. move from the shown %2 to %3?</translation>
+    </message>
+    <message>
+        <source>%1已在%2，未发送指令。</source>
+        <translation>%1 is already at %2; nothing was sent.</translation>
+    </message>
+    <message>
+        <source>%1已移动到%2。</source>
+        <translation>%1 moved to %2.</translation>
+    </message>
+    <message>
+        <source>%1已移动到%2，不是目标%3：行程只能是整数个脉冲（每个脉冲%4）。</source>
+        <translation>%1 moved to %2, not the target %3: a move is a whole number of pulses (%4 each).</translation>
+    </message>
+    <message>
+        <source>移动未执行：%1，%2。</source>
+        <translation>move not carried out: %1, %2.</translation>
+    </message>
+    <message>
+        <source>移动%1到目标位置</source>
+        <translation>moving %1 to its target</translation>
     </message>
     <message>
         <source>扫描图案</source>

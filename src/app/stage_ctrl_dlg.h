@@ -16,6 +16,7 @@
 #include "panel/stage_ctrl.h"
 
 class QAction;
+class QGridLayout;
 
 namespace kvt {
 
@@ -67,6 +68,10 @@ protected:
 private:
     void buildWindow();
     void buildHidden();
+    // The target field and 移动到 in `row` of the position's grid; the jog keys
+    // (move_to_widgets.cpp).
+    void addMoveTo(QGridLayout* grid, int row);
+    void addJogKeys();
     void addAboutItem();
     // Binds the control number and forwards the widget's operator events.
     void wire(int ctl, QWidget* w);

@@ -183,6 +183,7 @@ void CStageCtrlDlg::buildWindow()
     connect(stopKey, &QShortcut::activated, stop, [stop] {
         if (stop->isEnabled()) stop->click();
     });
+    addJogKeys();
     left->addLayout(actions);
     left->addStretch();
 
@@ -215,9 +216,10 @@ void CStageCtrlDlg::buildWindow()
     indicate->addWidget(label(KVT_TR("位置:")), 1, 0);
     indicate->addWidget(position, 1, 1, 1, 2);
     indicate->addWidget(zero, 1, 3);
+    addMoveTo(indicate, 2);
     // How far a run is and how long it still takes; before a run, its plan.
-    indicate->addWidget(status_->progressBar(), 2, 0, 1, 4);
-    indicate->addWidget(status_->timeLabel(), 3, 0, 1, 4);
+    indicate->addWidget(status_->progressBar(), 3, 0, 1, 4);
+    indicate->addWidget(status_->timeLabel(), 4, 0, 1, 4);
     right->addWidget(showBox);
 
     auto* paramBox = sourced(new QGroupBox, KVT_TR("参数设置"));

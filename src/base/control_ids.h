@@ -65,6 +65,11 @@ enum ControlId : int {
     Sync4Radio = 1107,
     SpinControl = 1109,
     ApertureButton = 1110,
+    // Move to a position beside the position field, and the key pair that jogs.
+    MoveToButton = 1300,
+    MoveToEdit = 1301,
+    JogForwardKey = 1302,   // Ctrl+Right: direction 0 (REMOTE)
+    JogBackwardKey = 1303,  // Ctrl+Left: direction 1 (LOCAL)
 
     // Device parameter dialog (140).
     ParamPulseOutputCheck = 1056,

@@ -62,6 +62,14 @@ enum TextId : int {
     TxtSaveAskTail = 208,
     TxtHelp1 = 209,
     TxtHelp2 = 210,
+    TxtMoveToNoTarget = 300,
+    TxtMoveToUnknown = 301,  // %1 "@1", %2 the shown position, %3 the target
+    TxtMoveToThere = 302,
+    TxtMoveToDone = 303,
+    // %1 "@1", %2 where the pulses ended, %3 the target, %4 one pulse's travel
+    TxtMoveToRounded = 304,
+    TxtMoveToBeyondLimit = 305,
+    TxtActivityMovingTo = 306,
     TxtNotInteger = 61712,
     TxtNotNumber = 61713,
     TxtIntRange = 61714,

@@ -104,6 +104,7 @@ int Commands::carryOut(Command command)
             return status;
         }
         case Command::MoveTo:
+            return moveTo();
         case Command::Mark:
         case Command::Goto:
         case Command::Marks:

@@ -78,6 +78,7 @@ private:
     int info();
     int stage();
     int jog();
+    int moveTo();  // move_to_command.cpp
     int runProgram();
     int write();
     int pulse();

@@ -19,6 +19,9 @@ bool sends(int ctl)
     switch (ctl) {
         case ScanButton:
         case JogButton:
+        case MoveToButton:
+        case JogForwardKey:
+        case JogBackwardKey:
         case RunButton:
         case StageResetButton:
         case ParamButton:

@@ -58,7 +58,7 @@ bool Engine::checkProgram()
 bool Engine::takeCycles()
 {
     Panel& p = panel_;
-    const auto cycles = static_cast<std::size_t>(std::max(1, p.cycles));
+    const auto cycles = static_cast<std::size_t>(cyclesAsked());
     const std::size_t count = plan_->count();
     // A long loaded program times 10000 cycles may not fit the counters.
     if (const auto why = lengthRefusal(count, cycles)) {
@@ -76,6 +76,13 @@ bool Engine::takeCycles()
     log_.appendLine(fill(kCyclesNote, std::to_string(cycles)) + "\r\n");
     p.refreshPanel();
     return true;
+}
+
+int Engine::cyclesAsked() const
+{
+    // A move to has one place to go; the cycles field is the jog's and the run's.
+    if (manual_ && kind_ == MoveKind::MoveTo) return 1;
+    return std::max(1, panel_.cycles);
 }
 
 std::size_t Engine::totalSteps() const
@@ -100,15 +107,16 @@ void Engine::run()
     // A run's state is its own until it ends.
     if (running_) return;
     manual_ = false;
-    jogging_ = false;
+    kind_ = MoveKind::Run;
     start(program_, state_.runMode);
 }
 
-void Engine::runManual(const MotionProgram& plan, bool jog)
+void Engine::runManual(const MotionProgram& plan, MoveKind kind, const std::string& doneText)
 {
     if (running_) return;
     manual_ = true;
-    jogging_ = jog;
+    kind_ = kind;
+    doneText_ = doneText;
     start(plan, RunMode::Sequential);
     if (running_) return;
     // Refused before its first frame: the program is shown again.
@@ -132,9 +140,8 @@ void Engine::start(const MotionProgram& plan, RunMode mode)
         return;
     }
     if (!checkProgram()) return;
-    const MoveKind kind = !manual_ ? MoveKind::Run : jogging_ ? MoveKind::Jog : MoveKind::StageReset;
-    if (!movesAllowed(view_, screen_, records_, plan.steps(),
-                      static_cast<std::size_t>(std::max(1, panel_.cycles)), kind))
+    const MoveKind kind = manual_ ? kind_ : MoveKind::Run;
+    if (!movesAllowed(view_, screen_, records_, plan.steps(), static_cast<std::size_t>(cyclesAsked()), kind))
         return;
 
     if (!takeCycles()) return;

@@ -12,6 +12,7 @@
 #include "link/frame.h"
 #include "link/reply_assembler.h"
 #include "panel/enabling.h"
+#include "panel/motion_guard.h"
 #include "panel/run_progress.h"
 #include "panel/sync_group.h"
 #include "stage/axis_position.h"
@@ -54,7 +55,13 @@ public:
     // A jog or a stage reset: its own plan, one step after another, with the
     // same frames, deadlines and Stop. The operator's program is neither
     // run, added to nor emptied; the counters show the plan while it runs.
-    void runManual(const MotionProgram& plan, bool jog);
+    // A move to goes once whatever the cycles field says, and its end shows
+    // `doneText` rather than the run's box.
+    void runManual(const MotionProgram& plan, MoveKind kind, const std::string& doneText = {});
+    void runManual(const MotionProgram& plan, bool jog)
+    {
+        runManual(plan, jog ? MoveKind::Jog : MoveKind::StageReset);
+    }
     // A frame of the run could not be written: the run ends at once, nothing
     // half started stays behind, and the program is what it was before.
     void abandon();
@@ -98,9 +105,11 @@ public:
 
     bool running() const { return running_; }
     // The run in progress is a jog's.
-    bool jogging() const { return running_ && jogging_; }
+    bool jogging() const { return running_ && manual_ && kind_ == MoveKind::Jog; }
+    // The run in progress is a move to.
+    bool movingTo() const { return running_ && manual_ && kind_ == MoveKind::MoveTo; }
     // The run in progress is a stage reset's.
-    bool resetting() const { return running_ && manual_ && !jogging_; }
+    bool resetting() const { return running_ && manual_ && kind_ == MoveKind::StageReset; }
     // How the line is used: the run's mode while one goes on (asked for
     // every received byte).
     RunMode mode() const { return running_ ? mode_ : chosenMode_; }
@@ -134,6 +143,8 @@ private:
     // Takes the cycles of the panel for this run; false (with its message)
     // when the run's step count does not fit the counters.
     bool takeCycles();
+    // The cycles this run goes: the panel's, or one for a move to.
+    int cyclesAsked() const;
     void finishSequentialStep();
     // A stop that waits for a move: Stop goes off, and the log says what it waits for.
     void announceStopping();
@@ -220,7 +231,8 @@ private:
     ProgramState& state_;
     bool running_ = false;
     bool stopping_ = false;
-    bool jogging_ = false;
+    MoveKind kind_ = MoveKind::Run;  // which manual move, while manual_
+    std::string doneText_;           // a move to's box at its end
     bool manual_ = false;
     const MotionProgram* plan_ = nullptr;  // what the run carries out
     RunMode mode_ = RunMode::Sequential;

@@ -37,7 +37,8 @@ void Engine::finish(RunEnd how, const std::string& why, std::size_t done)
     if (how == RunEnd::CompletedSequential || sync) {
         cycles_ = 1;
         if (sync) log_.scroll();
-        screen_.message(text(sync ? TxtSyncRunDone : TxtRunDone));
+        const bool movedTo = manual_ && kind_ == MoveKind::MoveTo && !doneText_.empty();
+        screen_.message(movedTo ? doneText_ : text(sync ? TxtSyncRunDone : TxtRunDone));
         // Only a synchronized run started the watch, and it runs on behind
         // the box: each of its ticks copies the position.
         if (sync) clock_.stopTimer(RunTimerId);

@@ -53,28 +53,32 @@ bool ManualMotion::addressChosen()
     return true;
 }
 
+bool ManualMotion::resolutionShown()
+{
+    if (view_.selection(StageTypeList) < 0) {
+        screen_.message(text(TxtChooseResolution));
+        return false;
+    }
+    if (blank(view_.text(ResolutionEdit))) {
+        screen_.message(text(TxtEnterResolution));
+        return false;
+    }
+    return true;
+}
+
 void ManualMotion::jog()
 {
     // Its button is off while the line is busy: one exchange at a time.
     if (exchanges_.busy() || !portOpen()) return;
     Panel& p = panel_;
-    if (!p.readPanel()) return;
-    if (view_.selection(StageTypeList) < 0) {
-        screen_.message(text(TxtChooseResolution));
-        return;
-    }
-    if (blank(view_.text(ResolutionEdit))) {
-        screen_.message(text(TxtEnterResolution));
-        return;
-    }
-    if (!addressChosen()) return;
+    if (!p.readPanel() || !resolutionShown() || !addressChosen()) return;
     ProgramStep s;
     if (!addStep_.panelStep(s, false)) return;
     plan_.clear();
     for (int i = 0; i < p.cycles; ++i) plan_.append(s);
     p.cycles = 1;
     p.setText(CyclesEdit, "1");
-    engine_.runManual(plan_, true);
+    engine_.runManual(plan_, MoveKind::Jog);
 }
 
 void ManualMotion::stageReset()
@@ -104,7 +108,7 @@ void ManualMotion::stageReset()
     s.signedTravel = p.direction == 1 ? -p.travel : p.travel;
     plan_.clear();
     plan_.append(s);
-    engine_.runManual(plan_, false);
+    engine_.runManual(plan_, MoveKind::StageReset);
 }
 
 void ManualMotion::displayZero()

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "program/motion_program.h"
+#include "program/move_to_step.h"
 
 namespace kvt {
 
@@ -37,6 +38,15 @@ public:
     {
     }
     void jog();                                     // 1015
+    // The selected address to the target typed in 1301: a jog of the
+    // difference from the position the panel keeps (manual_move_to.cpp).
+    void moveTo();                                  // 1300
+    // A jog in that direction (0 REMOTE, 1 LOCAL), as choosing it and
+    // clicking jog would; nothing unless jog could be clicked.
+    void jogToward(int direction);                  // 1302, 1303
+    // The last move to's step and the box its end shows.
+    const MoveToStep& lastMoveTo() const { return moveTo_; }
+    const std::string& moveToDone() const { return moveToDone_; }
     void stageReset();                              // 1054
     void displayZero();                             // 1031
     void aperturePosition();                        // 1110, reply 'm', after identification
@@ -46,6 +56,7 @@ private:
     // Each false with its message.
     bool portOpen();
     bool addressChosen();
+    bool resolutionShown();
 
     Line& line_;
     const SerialPort& port_;
@@ -60,6 +71,8 @@ private:
     const ProgramState& programState_;
     // The manual move's own steps; the engine reads them while it runs.
     MotionProgram plan_;
+    MoveToStep moveTo_;
+    std::string moveToDone_;
 };
 
 }  // namespace kvt

@@ -25,6 +25,7 @@ std::string breachText(const LimitBreach& b, const AddressRecord& r, MoveKind ki
                                    withUnit(b.position, r));
     const std::string beyond = fill(b.upper ? kBeyondUpper : kBeyondLower, withUnit(b.limit, r));
     if (kind == MoveKind::Jog) return fill(kJogBeyondLimit, reach, beyond);
+    if (kind == MoveKind::MoveTo) return fill(text(TxtMoveToBeyondLimit), reach, beyond);
     const std::string step = cycles > 1 ? fill(kRunStepOfCycleAt, std::to_string(b.step + 1),
                                                 std::to_string(b.cycle + 1))
                                         : fill(kRunStepAt, std::to_string(b.step + 1));
@@ -59,9 +60,14 @@ bool movesAllowed(View& view, Screen& screen, AddressRecords& records,
         if (r.limits.any() && r.trust == PositionTrust::Unknown)
             unknown += (unknown.empty() ? std::string() : kListSeparator.str()) + addressName(s.address);
     }
-    if (!unknown.empty() && !view.ask(fill(kAskUnknownPosition, unknown), kAskUnknownCaption))
+    AxisStarts starts = checkedStarts(records);
+    if (kind == MoveKind::MoveTo) {
+        for (const ProgramStep& s : steps)
+            if (s.address >= 1 && s.address <= 15) starts[s.address].limits = records.ofAddress(s.address).limits;
+    } else if (!unknown.empty() && !view.ask(fill(kAskUnknownPosition, unknown), kAskUnknownCaption)) {
         return false;
-    const auto b = firstBreach(steps, cycles, checkedStarts(records));
+    }
+    const auto b = firstBreach(steps, cycles, starts);
     if (!b) return true;
     screen.message(breachText(*b, records.ofAddress(b->address), kind, cycles));
     return false;

@@ -14,12 +14,14 @@ class Screen;
 class View;
 struct ProgramStep;
 
-enum class MoveKind { Run, Jog, StageReset };
+enum class MoveKind { Run, Jog, StageReset, MoveTo };
 
 // An address with limits whose position nobody vouches for is asked about
 // once (Yes/No, No first); Yes moves it unchecked. A stage reset is never
-// refused: it is the move that finds the home end. False, with the message
-// that names the first step beyond a limit, when refused.
+// refused: it is the move that finds the home end. A move to has asked about
+// an unknown position already, and Yes took the shown one: its limits apply.
+// False, with the message that names the first step beyond a limit, when
+// refused.
 bool movesAllowed(View& view, Screen& screen, AddressRecords& records,
                   const std::vector<ProgramStep>& steps, std::size_t cycles, MoveKind kind);
 

@@ -153,8 +153,9 @@ void Panel::refreshNow()
     setText(ProgramNameEdit, programName);
 }
 
-static const int kActionButtons[] = {ScanButton,  JogButton,    AddButton,
-                                     RunButton,   DeleteButton, ClearButton};
+// Move to goes with jog: the same exchange on the line.
+static const int kActionButtons[] = {ScanButton, JogButton,    AddButton,   RunButton,
+                                     DeleteButton, ClearButton, MoveToButton};
 
 void Panel::clearAddress()
 {

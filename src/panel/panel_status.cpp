@@ -28,6 +28,7 @@ std::string activityOf(const StageCtrl& c, const PanelStatus& s)
         if (!s.stopping.empty()) return s.stopping;
         if (c.engine.jogging()) return fill(kActivityJogging, at);
         if (c.engine.resetting()) return fill(kActivityStageReset, at);
+        if (c.engine.movingTo()) return fill(text(TxtActivityMovingTo), at);
         // Steps are counted in groups where a group starts together.
         const std::size_t n = static_cast<std::size_t>(groupSize(c.engine.mode()));
         const std::size_t total = s.progress.total / n;

@@ -122,6 +122,13 @@ void StageCtrl::handleCommand(int ctl)
     case JogButton:
         manual.jog();
         break;
+    case MoveToButton:
+        manual.moveTo();
+        break;
+    case JogForwardKey:
+    case JogBackwardKey:
+        manual.jogToward(ctl == JogForwardKey ? 0 : 1);
+        break;
     case StageResetButton:
         manual.stageReset();
         break;
