@@ -730,6 +730,26 @@ Rotation stage resolution (deg) = step angle ÷ microsteps ÷ gear ratio.</trans
         <translation>the speed must be 1..19.</translation>
     </message>
     <message>
+        <source>位置记录文件 %1 无法打开：%2</source>
+        <translation>The position log %1 cannot be opened: %2</translation>
+    </message>
+    <message>
+        <source>位置记录文件 %1 无法写入：%2。位置记录已停止，运行照常继续。</source>
+        <translation>The position log %1 cannot be written: %2. The position log has stopped; the run goes on.</translation>
+    </message>
+    <message>
+        <source>记录到 %1</source>
+        <translation>logging to %1</translation>
+    </message>
+    <message>
+        <source>未记录</source>
+        <translation>not logging</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv)|*.csv||</source>
+        <translation>CSV files (*.csv)|*.csv||</translation>
+    </message>
+    <message>
         <source>请键入一个整数。</source>
         <translation>Please enter an integer.</translation>
     </message>
@@ -932,6 +952,18 @@ Rotation stage resolution (deg) = step angle ÷ microsteps ÷ gear ratio.</trans
     <message>
         <source>下限大于上限，限位未修改。</source>
         <translation>the lower limit is above the upper limit; the limits were not changed.</translation>
+    </message>
+    <message>
+        <source>位置记录</source>
+        <translation>Position log</translation>
+    </message>
+    <message>
+        <source>选择文件…</source>
+        <translation>Choose file…</translation>
+    </message>
+    <message>
+        <source>每次移动结束时，在CSV文件末尾追加一行：时间、地址、位置、单位、位置是否可信、由什么引起</source>
+        <translation>At the end of every move, one line is added to the CSV file: time, address, position, unit, whether the position is known, what started the move</translation>
     </message>
     <message>
         <source>以上方案循环执行%1次</source>

@@ -105,6 +105,11 @@ enum ControlId : int {
     CustomGearRatioEdit = 1104,
     CustomFormulaLabel = 1105,
     CustomStepValueLabel = 1106,
+
+    // The position log's row of the main window.
+    PositionLogCheck = 1380,
+    PositionLogFileButton = 1381,
+    PositionLogStatus = 1382,
 };
 
 // Dialog numbers of the layouts.

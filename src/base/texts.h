@@ -70,6 +70,12 @@ enum TextId : int {
     TxtMoveToRounded = 304,
     TxtMoveToBeyondLimit = 305,
     TxtActivityMovingTo = 306,
+    // The position log: %1 the file, %2 the system's reason.
+    TxtPositionLogOpenFailed = 450,
+    TxtPositionLogWriteFailed = 451,
+    TxtPositionLogWriting = 452,  // %1 the file
+    TxtPositionLogOff = 453,
+    TxtPositionLogFilter = 454,
     TxtNotInteger = 61712,
     TxtNotNumber = 61713,
     TxtIntRange = 61714,
@@ -190,6 +196,10 @@ inline constexpr Text kLimitNotNumber{KVT_TR("%1“%2”不是数字。")};
 inline constexpr Text kLimitMinName{KVT_TR("下限")};
 inline constexpr Text kLimitMaxName{KVT_TR("上限")};
 inline constexpr Text kLimitsNoRange{KVT_TR("下限大于上限，限位未修改。")};
+// The window's row of the position log.
+inline constexpr Text kPositionLogToggle{KVT_TR("位置记录")};
+inline constexpr Text kPositionLogChoose{KVT_TR("选择文件…")};
+inline constexpr Text kPositionLogTip{KVT_TR("每次移动结束时，在CSV文件末尾追加一行：时间、地址、位置、单位、位置是否可信、由什么引起")};
 // The last line of a listing run over several cycles.
 inline constexpr Text kCyclesNote{KVT_TR("以上方案循环执行%1次")};
 // A run whose cycles would make more steps than the counters hold: %1 steps,

@@ -13,6 +13,7 @@ struct FileChoice {
     bool save = false;
     std::string filter;       // e.g. "文本文档(*.sc1)|*.sc1||"
     std::string initialName;  // e.g. "*.sc1"
+    bool appends = false;     // a file saved to is added to, not replaced: no overwrite question
 };
 
 class View {

@@ -27,7 +27,7 @@ using namespace engine_detail;
 
 Engine::Engine(Line& line, LinkState& link, Clock& clock, Pacer& pacer, Screen& screen,
                View& view, Buttons& buttons, Panel& panel, ActivityLog& log, ProgramDesk& desk,
-               AddressRecords& records)
+               AddressRecords& records, MoveEnds& ends)
     : line_(line),
       link_(link),
       clock_(clock),
@@ -39,6 +39,7 @@ Engine::Engine(Line& line, LinkState& link, Clock& clock, Pacer& pacer, Screen& 
       log_(log),
       desk_(desk),
       records_(records),
+      ends_(ends),
       program_(desk.motionProgram()),
       state_(desk.programState()),
       chosenMode_(state_.runMode),
@@ -108,6 +109,7 @@ void Engine::run()
     if (running_) return;
     manual_ = false;
     kind_ = MoveKind::Run;
+    cause_ = {kind_, client_};
     start(program_, state_.runMode);
 }
 
@@ -117,6 +119,7 @@ void Engine::runManual(const MotionProgram& plan, MoveKind kind, const std::stri
     manual_ = true;
     kind_ = kind;
     doneText_ = doneText;
+    cause_ = {kind_, client_};
     start(plan, RunMode::Sequential);
     if (running_) return;
     // Refused before its first frame: the program is shown again.
@@ -180,6 +183,8 @@ void Engine::onEndOfMove(const Reply& reply)
             else
                 positionOfAddress(records_, r) += lateTravel_[r];
             copyPosition(view_, panel_, records_);
+            const LateStart& l = lateStart_[r];
+            tellEnd(r, l.cause, l.step, l.steps);
         }
         return;
     }
@@ -193,6 +198,7 @@ void Engine::onEndOfMove(const Reply& reply)
     else
         positionOfAddress(records_, s->address) += s->signedTravel;
     copyPosition(view_, panel_, records_);
+    tellEnd(s->address, cause_, state_.currentStep, totalSteps());
     if (stopping_) return finish(RunEnd::Stopped, {}, state_.currentStep + 1);
     const std::int32_t delay = std::max(0, s->delayMs);  // a file may hold a negative one
     if (delay == 0) return finishSequentialStep();

@@ -13,6 +13,7 @@
 #include "link/reply_assembler.h"
 #include "panel/enabling.h"
 #include "panel/motion_guard.h"
+#include "panel/move_ends.h"
 #include "panel/run_progress.h"
 #include "panel/sync_group.h"
 #include "stage/axis_position.h"
@@ -48,7 +49,7 @@ class Engine {
 public:
     Engine(Line& line, LinkState& link, Clock& clock, Pacer& pacer, Screen& screen, View& view,
            Buttons& buttons, Panel& panel, ActivityLog& log, ProgramDesk& desk,
-           AddressRecords& records);
+           AddressRecords& records, MoveEnds& ends);
 
     // Button 1010: the operator's program, in the chosen mode.
     void run();
@@ -62,6 +63,8 @@ public:
     {
         runManual(plan, jog ? MoveKind::Jog : MoveKind::StageReset);
     }
+    // The runs started from now on are a served client's (empty: the operator's).
+    void actFor(std::string client) { client_ = std::move(client); }
     // A frame of the run could not be written: the run ends at once, nothing
     // half started stays behind, and the program is what it was before.
     void abandon();
@@ -173,8 +176,10 @@ private:
     bool showProgramAgain();
     // The program's counters and listing, as the operator wrote it.
     void showProgram();
-    // A move that went on after its run ended still moves the stage.
-    void rememberUnfinished(std::uint8_t address, double travel);
+    // A move that went on after its run ended still moves the stage; run step i started it.
+    void rememberUnfinished(std::uint8_t address, double travel, std::size_t i);
+    // The position of `address` after its move of run step i ended, to whoever is told.
+    void tellEnd(std::uint8_t address, const RunCause& cause, std::size_t i, std::size_t steps);
     // Every move whose end is awaited, in the run or after it, will not be
     // seen to end: those positions become unknown.
     void lostMoves(PositionDoubt why);
@@ -214,6 +219,8 @@ private:
     void stopBrokenGroup();
     void clearAxes();
     int groupN() const;
+    // The run step of the moving group that moves member k.
+    std::size_t memberStep(int k) const;
 
     Line& line_;
     LinkState& link_;
@@ -226,6 +233,7 @@ private:
     ActivityLog& log_;
     ProgramDesk& desk_;
     AddressRecords& records_;
+    MoveEnds& ends_;
     MoveTiming timing_{records_};
     MotionProgram& program_;  // the operator's
     ProgramState& state_;
@@ -243,6 +251,14 @@ private:
     std::array<double, 16> lateTravel_{};
     std::array<bool, 16> lateMove_{};
     std::array<bool, 16> lateReset_{};  // the late move is a stage reset
+    // What started each late move, for the record of its end.
+    struct LateStart {
+        RunCause cause;
+        std::size_t step = 0, steps = 0;
+    };
+    std::array<LateStart, 16> lateStart_{};
+    RunCause cause_;      // the run's
+    std::string client_;  // whom the next run is for
 
     ReplyDeadline reply_;  // the reply the run waits for now
     std::array<SentSetting, 16> sent_{};

@@ -148,12 +148,19 @@ PanelEvent Engine::earlyEnd() const
     return program_.empty() ? PanelEvent::RunEnded : PanelEvent::RunAborted;
 }
 
-void Engine::rememberUnfinished(std::uint8_t address, double travel)
+void Engine::rememberUnfinished(std::uint8_t address, double travel, std::size_t i)
 {
     if (!validAddress(address)) return;
     lateMove_[address] = true;
     lateTravel_[address] = travel;
     lateReset_[address] = resetting();
+    lateStart_[address] = {cause_, i, totalSteps()};
+}
+
+void Engine::tellEnd(std::uint8_t address, const RunCause& cause, std::size_t i, std::size_t steps)
+{
+    const AddressRecord& r = records_.ofAddress(address);
+    ends_.moveEnded({address, r.position, unitOf(r), r.trust, cause, i + 1, steps});
 }
 
 void Engine::lostMove(std::uint8_t address, PositionDoubt why)
@@ -171,7 +178,8 @@ void Engine::rememberAwaitedMove(std::uint8_t except)
 {
     if (reply_.letter() == kEndOfMove && reply_.from() != except &&
         state_.currentStep < totalSteps())
-        rememberUnfinished(reply_.from(), runStep(state_.currentStep).signedTravel);
+        rememberUnfinished(reply_.from(), runStep(state_.currentStep).signedTravel,
+                           state_.currentStep);
 }
 
 // ---- Ends from outside.

@@ -41,6 +41,16 @@ int Engine::groupN() const
     return groupSize(mode_);
 }
 
+std::size_t Engine::memberStep(int k) const
+{
+    // The group's steps are armed in order; the last one armed is the current step.
+    const auto n = static_cast<std::size_t>(groupN());
+    const std::size_t first = state_.currentStep - state_.currentStep % n;
+    for (std::size_t i = first; i < first + n && i < totalSteps(); ++i)
+        if (runStep(i).address == k) return i;
+    return state_.currentStep;
+}
+
 void Engine::clearAxes()
 {
     group_.clear();
@@ -110,6 +120,7 @@ void Engine::onMemberEnd(std::uint8_t from)
     group_[r].done = true;
     timeEnd(from);
     positionOfAddress(records_, static_cast<std::uint8_t>(r)) += group_[r].travel;
+    tellEnd(static_cast<std::uint8_t>(r), cause_, memberStep(r), totalSteps());
     // The group is over with its last member's reply; waiting for the
     // watch's next tick would only add up to 100 ms to every group.
     if (syncWatch_) endGroupIfDone();
@@ -119,7 +130,7 @@ void Engine::rememberMovingMembers(std::uint8_t except)
 {
     for (int k = 1; k <= groupN(); ++k)
         if (group_[k].moving && k != except)
-            rememberUnfinished(static_cast<std::uint8_t>(k), group_[k].travel);
+            rememberUnfinished(static_cast<std::uint8_t>(k), group_[k].travel, memberStep(k));
 }
 
 // ---- The run timer watches a synchronized move.
@@ -168,7 +179,7 @@ void Engine::timeOut()
             msg += "@" + std::to_string(k) + text(TxtTimeout);
             if (group_[k].moving)
                 markUnknown(records_.ofAddress(static_cast<std::uint8_t>(k)), PositionDoubt::EndNotSeen);
-            rememberUnfinished(static_cast<std::uint8_t>(k), group_[k].travel);
+            rememberUnfinished(static_cast<std::uint8_t>(k), group_[k].travel, memberStep(k));
         }
     }
     finish(RunEnd::Aborted, msg);

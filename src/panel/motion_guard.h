@@ -14,7 +14,7 @@ class Screen;
 class View;
 struct ProgramStep;
 
-enum class MoveKind { Run, Jog, StageReset, MoveTo };
+enum class MoveKind { Run, Jog, StageReset, MoveTo, GoTo };
 
 // An address with limits whose position nobody vouches for is asked about
 // once (Yes/No, No first); Yes moves it unchecked. A stage reset is never

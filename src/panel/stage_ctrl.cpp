@@ -147,6 +147,12 @@ void StageCtrl::handleCommand(int ctl)
     case PulseButton:
         pulse.openDialog();
         break;
+    case PositionLogCheck:
+        positionLogPanel.toggle();
+        break;
+    case PositionLogFileButton:
+        positionLogPanel.chooseFile();
+        break;
     default:
         break;
     }

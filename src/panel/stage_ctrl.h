@@ -16,6 +16,7 @@
 #include "base/screen.h"
 #include "base/texts.h"
 #include "base/view.h"
+#include "base/wall_clock.h"
 #include "link/activity_log.h"
 #include "link/frame.h"
 #include "link/identification.h"
@@ -34,6 +35,8 @@
 #include "panel/panel.h"
 #include "panel/parameter_read.h"
 #include "panel/parameter_write.h"
+#include "panel/position_log.h"
+#include "panel/position_log_panel.h"
 #include "panel/program_files.h"
 #include "panel/selections.h"
 #include "panel/stage_panel.h"
@@ -122,7 +125,9 @@ public:
     AddStep addStep{panel, stagePanel, view, *this, log, *this, *this};
     ProgramEditing editing{panel, view, *this, engine, log, *this, *this};
     ProgramFiles files{panel, view, *this, engine, log, *this, *this, fileProgress};
-    Engine engine{*this, link, clock, *this, *this, view, *this, panel, log, *this, records};
+    Engine engine{*this, link, clock, *this, *this, view, *this, panel, log, *this, records, positionLog};
+    PositionLog positionLog{*this, systemWallClock()};  // off until a front end starts it
+    PositionLogPanel positionLogPanel{view, *this, profile, positionLog};
     BusScan scan{*this, clock, view, *this, *this, link, records};
     // clang-format off
     ManualMotion manual{*this, port, *this, view, panel, owner, engine, addStep, stagePanel, records,
@@ -153,6 +158,7 @@ public:
     {
         kvt::guarded(owner, *this, std::forward<F>(f));
         followSettings(records);
+        positionLogPanel.follow();
     }
 
 private:
