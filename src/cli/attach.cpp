@@ -90,6 +90,13 @@ std::optional<int> attachIfServed(const Options& o, const std::vector<std::strin
     const int fd = connectTo(path);
     if (fd < 0) return std::nullopt;
     const bool session = o.command == Command::Session;
+    if (!o.logCsv.empty()) {
+        // Its moves would go unlogged: the serving panel keeps the one log of the line.
+        ::close(fd);
+        std::cerr << "stagectl: " << o.port << " is served by a panel, which keeps its own position log "
+                  << "(its window, or --log-csv of stagectl serve); --log-csv is not taken through it\n";
+        return 1;
+    }
     std::cerr << "stagectl: " << o.port << " is served by a panel; going through it (" << path
               << "; --direct refuses)\n";
 

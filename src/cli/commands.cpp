@@ -42,7 +42,8 @@ int Commands::run(const Options& o)
     // limit) ends first: the panel would refuse the next one meanwhile.
     const bool local = o.command == Command::Ports || o.command == Command::Estimate ||
                        o.command == Command::Position || o.command == Command::Status ||
-                       o.command == Command::Pattern;
+                       o.command == Command::Pattern ||
+                       o.command == Command::Log;
     if (local || idle() || wait([&] { return idle(); })) status = carryOut(o.command);
     // A field the panel refused would fail every later command that reads the
     // panel: a command that did not succeed leaves the fields as they were.
@@ -91,6 +92,8 @@ int Commands::carryOut(Command command)
             return limits();
         case Command::Status:
             return status();
+        case Command::Log:
+            return positionLog();
         case Command::Session:  // the front end's own
         case Command::Serve:
         case Command::Stop:
@@ -108,7 +111,6 @@ int Commands::carryOut(Command command)
         case Command::Mark:
         case Command::Goto:
         case Command::Marks:
-        case Command::Log:
             failure_ = std::string(commandName(command)) + " is not available yet";
             break;
     }

@@ -89,6 +89,7 @@ private:
     int reset();
     int limits();
     int status();
+    int positionLog();  // a session's log FILE | off
     // The position the panel keeps for ADDR, as a result of the command.
     void showPosition(int address, bool printed);
 

@@ -86,6 +86,14 @@ bool ServedClients::answerAtOnce(ServedClient& cl, const std::string& line, bool
         if (hooks_.wantsClose) hooks_.wantsClose(cl.id);
         return true;
     }
+    if (o.command == Command::Log) {
+        // A client names no file for the panel to append to: the log is the
+        // record of the whole line, placed where the line is served.
+        front_.out.done(w, false,
+                        "the position log is set where the line is served (the window, or "
+                        "stagectl --log-csv FILE serve); a client's moves are logged under its name");
+        return true;
+    }
     if (isQuery(o)) {
         std::string error;
         bool ok = true;

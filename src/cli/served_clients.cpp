@@ -177,7 +177,10 @@ void ServedClients::execute(ServedClient& cl, const std::string& line, const Opt
     if (hooks_.log) hooks_.log(cl.name + ": " + line);
     aimAt(&cl);
     if (commandStarts) commandStarts();
+    // What it moves is logged as the client's.
+    front_.c.engine.actFor(cl.name);
     const int status = commands_.run(o);
+    front_.c.engine.actFor("");
     if (commandEnds) commandEnds();
     executing_ = nullptr;
     finish(cl, commandName(o.command), status == 0, commands_.failure());

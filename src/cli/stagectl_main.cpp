@@ -283,6 +283,11 @@ int main(int argc, char** argv)
 
     core.onInit();
     cli::Commands commands(front);
+    // A log that cannot be written is said; the command still runs.
+    if (!o.logCsv.empty()) {
+        std::string why;
+        if (!core.positionLog.start(o.logCsv, why)) std::cerr << "stagectl: " << why << '\n';
+    }
 
     QSocketNotifier wake(g_wakePipe[0], QSocketNotifier::Read);
     QObject::connect(&wake, &QSocketNotifier::activated, [&] {

@@ -225,6 +225,36 @@ TEST(Serve, AnotherAddressNeedsTheToken)
     EXPECT_TRUE(startsWith(s.client().ask("status"), "ok status idle"));
 }
 
+// The server's position log names the client behind each move; a client
+// cannot point it elsewhere, nor can a call that goes through the server.
+TEST(Serve, AClientsMovesAreLoggedUnderItsNameAndItsLogIsTheServers)
+{
+    Served s;
+    ASSERT_TRUE(s.sim.start({QStringLiteral("--time-scale"), QStringLiteral("0")}));
+    ::mkdir(s.runtime().c_str(), 0700);
+    s.env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(s.runtime()));
+    const std::string csv = s.dir.filePath(QStringLiteral("moves.csv")).toStdString();
+    const std::string other = s.dir.filePath(QStringLiteral("other.csv")).toStdString();
+    ASSERT_TRUE(s.startServe({"--port", s.sim.path, "--profile", s.profile(), "--log-csv", csv, "serve"})) << s.err;
+    auto c = s.client();
+    EXPECT_EQ(c.ask("jog 1 --stage 0 --travel 1"), "ok jog 1 1 mm unknown");
+    EXPECT_EQ(c.ask("log " + other),
+              "error: the position log is set where the line is served (the window, or stagectl --log-csv FILE "
+              "serve); a client's moves are logged under its name");
+    const Outcome o = s.stagectl({"--log-csv", other, "jog", "1", "--travel", "1"});
+    EXPECT_EQ(o.code, 1);
+    EXPECT_NE(o.err.find("--log-csv is not taken through it"), std::string::npos) << o.err;
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(other)));
+
+    QFile f(QString::fromStdString(csv));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const auto lines = splitLines(f.readAll());
+    ASSERT_EQ(lines.size(), 2u) << joined(lines);
+    EXPECT_EQ(lines[0], "time,address,position,unit,trust,cause");
+    const std::string tail = ",1,1,mm,unknown,client local-1: jog";
+    EXPECT_EQ(lines[1].substr(lines[1].size() - std::min(lines[1].size(), tail.size())), tail) << lines[1];
+}
+
 TEST(Serve, HostileInputGetsAnErrorOrACloseNeverAMove)
 {
     Served s;
