@@ -209,6 +209,7 @@ std::optional<std::string> QtView::chooseFile(const FileChoice& choice)
         // is about the file that will really be written.
         const QString suffix = qs(choice.initialName).section(QLatin1Char('.'), -1);
         if (!suffix.isEmpty() && !suffix.contains(QLatin1Char('*'))) d.setDefaultSuffix(suffix);
+        if (choice.appends) d.setOption(QFileDialog::DontConfirmOverwrite);
     } else {
         d.setFileMode(QFileDialog::ExistingFile);
     }

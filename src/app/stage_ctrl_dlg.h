@@ -72,6 +72,8 @@ private:
     // (move_to_widgets.cpp).
     void addMoveTo(QGridLayout* grid, int row);
     void addJogKeys();
+    // The position log's check box, file and label (position_log_row.cpp).
+    QWidget* buildPositionLogRow();
     void addAboutItem();
     // Binds the control number and forwards the widget's operator events.
     void wire(int ctl, QWidget* w);

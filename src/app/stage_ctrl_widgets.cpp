@@ -245,6 +245,7 @@ void CStageCtrlDlg::buildWindow()
     pulseLine->addWidget(wired(PulseButton, button(KVT_TR("脉冲输出"))));
     pulseLine->addStretch();
     right->addWidget(pulseBox);
+    right->addWidget(buildPositionLogRow());
 
     right->addStretch();
     auto* files = new QGridLayout;
