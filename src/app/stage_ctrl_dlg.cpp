@@ -251,6 +251,7 @@ void CStageCtrlDlg::setLanguage(Language l)
     installQtTranslations(*QCoreApplication::instance());
     retranslate(this);
     view_.relabel();
+    core_->positionLogPanel.show();  // its label is the core's text
     // Longer words need wider label columns: lay the panel out again now.
     for (QLayout* l : findChildren<QLayout*>()) l->invalidate();
     for (QLayout* l : findChildren<QLayout*>()) l->activate();
