@@ -135,10 +135,12 @@ def answer_line(done):
 class _Session:
     """`stagectl --json --port P session`: its JSON lines become the served answers."""
 
-    def __init__(self, stagectl, port, profile, yes):
+    def __init__(self, stagectl, port, profile, yes, log_csv=None):
         args = [stagectl, "--json", "--port", port]
         if profile:
             args += ["--profile", profile]
+        if log_csv:
+            args += ["--log-csv", log_csv]
         if yes:
             args.append("--yes")
         self._proc = subprocess.Popen(args + ["session"], stdin=subprocess.PIPE,
@@ -242,13 +244,16 @@ def _stagectl():
     return built if os.path.exists(built) else (shutil.which("stagectl") or "stagectl")
 
 
-def connect(port="sim", stagectl=None, profile=None, yes=False, start_session=True, timeout=None):
+def connect(port="sim", stagectl=None, profile=None, yes=False, start_session=True, timeout=None,
+            log_csv=None):
     """The panel serving PORT over its local socket; when none serves it (and
     start_session), a `stagectl --port PORT session` of our own.
 
     yes: Yes to the panel's questions (a move of an address with limits
     whose position is unknown). profile: the session's profile file.
     timeout: seconds an answer may take on a served line (None: no limit).
+    log_csv: every end of move of a session of our own appended to this CSV
+    file; a serving panel keeps its own log, so then it is refused.
     """
     path = socket_path(port)
     if _own_folder(path):
@@ -258,6 +263,9 @@ def connect(port="sim", stagectl=None, profile=None, yes=False, start_session=Tr
         except OSError:
             sock.close()
         else:
+            if log_csv:
+                sock.close()
+                raise StageError("connect", f"{port} is served by a panel, which keeps its own position log")
             sock.settimeout(timeout)
             client = Client(_Socket(sock), True)
             if yes:
@@ -265,7 +273,7 @@ def connect(port="sim", stagectl=None, profile=None, yes=False, start_session=Tr
             return client
     if not start_session:
         raise StageError("connect", f"no panel serves {port} ({path})")
-    return Client(_Session(stagectl or _stagectl(), port, profile, yes), False)
+    return Client(_Session(stagectl or _stagectl(), port, profile, yes, log_csv), False)
 
 
 def connect_tcp(host="127.0.0.1", port=5025, token=None, yes=False, timeout=None):
