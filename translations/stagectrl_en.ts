@@ -20,6 +20,62 @@
         <translation>OK</translation>
     </message>
     <message>
+        <source>位置点</source>
+        <translation>Named positions</translation>
+    </message>
+    <message>
+        <source>名称：</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>记下这些地址的当前位置：</source>
+        <translation>Save the current positions of these addresses:</translation>
+    </message>
+    <message>
+        <source>前往</source>
+        <translation>Go to</translation>
+    </message>
+    <message>
+        <source>插入方案表</source>
+        <translation>Insert into program</translation>
+    </message>
+    <message>
+        <source>重命名…</source>
+        <translation>Rename…</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>记下</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>导出…</source>
+        <translation>Export…</translation>
+    </message>
+    <message>
+        <source>导入…</source>
+        <translation>Import…</translation>
+    </message>
+    <message>
+        <source>新名称：</source>
+        <translation>New name:</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>位置</source>
+        <translation>Position</translation>
+    </message>
+    <message>
+        <source>位置点…</source>
+        <translation>Named positions…</translation>
+    </message>
+    <message>
         <source>移动到</source>
         <translation>Move to</translation>
     </message>
@@ -750,6 +806,126 @@ Rotation stage resolution (deg) = step angle ÷ microsteps ÷ gear ratio.</trans
         <translation>CSV files (*.csv)|*.csv||</translation>
     </message>
     <message>
+        <source>请输入位置点的名称。</source>
+        <translation>Please enter a name for the named position.</translation>
+    </message>
+    <message>
+        <source>位置点的名称不能含制表符或换行等控制字符，且不超过%1个字节。</source>
+        <translation>A named position's name holds no tabs, line breaks or other control characters, and at most %1 bytes.</translation>
+    </message>
+    <message>
+        <source>请至少选择一个地址。</source>
+        <translation>Please choose at least one address.</translation>
+    </message>
+    <message>
+        <source>%1的位置未知，不能记为位置点。请先复位或显示置零。</source>
+        <translation>The position of %1 is unknown and cannot be saved. Reset the stage or zero the display first.</translation>
+    </message>
+    <message>
+        <source>位置点“%1”已存在，要替换吗？</source>
+        <translation>The named position "%1" exists. Replace it?</translation>
+    </message>
+    <message>
+        <source>位置点“%1”已替换。</source>
+        <translation>Named position "%1" replaced.</translation>
+    </message>
+    <message>
+        <source>没有名为“%1”的位置点。</source>
+        <translation>There is no named position "%1".</translation>
+    </message>
+    <message>
+        <source>已有名为“%1”的位置点。</source>
+        <translation>A named position "%1" exists already.</translation>
+    </message>
+    <message>
+        <source>已在位置点“%1”，无需移动。</source>
+        <translation>Already at the named position "%1"; nothing to move.</translation>
+    </message>
+    <message>
+        <source>%1记下时的单位是%2，与现在不同，未移动。</source>
+        <translation>%1 was saved in %2, which is not its unit now; nothing moved.</translation>
+    </message>
+    <message>
+        <source>%1没有选择电动台类型，无法计算移动。</source>
+        <translation>No stage type is chosen for %1; its move cannot be computed.</translation>
+    </message>
+    <message>
+        <source>同步方案中，位置点的地址须正好是%1。</source>
+        <translation>In a synchronized program the named position must hold exactly %1.</translation>
+    </message>
+    <message>
+        <source>同步方案中，只能在一组的开头（第%1步之前）插入。</source>
+        <translation>In a synchronized program a named position goes in at the start of a group (before step %1).</translation>
+    </message>
+    <message>
+        <source>位置点文件第%1行：%2</source>
+        <translation>Named positions file, line %1: %2</translation>
+    </message>
+    <message>
+        <source>不是位置点文件（第一行应为“%1”）</source>
+        <translation>not a named positions file (the first line should be "%1")</translation>
+    </message>
+    <message>
+        <source>应为名称，然后是用制表符分开的“@地址=位置”</source>
+        <translation>expected a name, then "@address=position" pieces separated by tabs</translation>
+    </message>
+    <message>
+        <source>无法识别“%1”，应为如“@1=12.5 mm”</source>
+        <translation>cannot read "%1"; expected e.g. "@1=12.5 mm"</translation>
+    </message>
+    <message>
+        <source>%1出现了两次</source>
+        <translation>%1 appears twice</translation>
+    </message>
+    <message>
+        <source>名称“%1”出现了两次</source>
+        <translation>the name "%1" appears twice</translation>
+    </message>
+    <message>
+        <source>位置点文件太大（最多%1字节），未导入。</source>
+        <translation>The named positions file is too large (at most %1 bytes); nothing was imported.</translation>
+    </message>
+    <message>
+        <source>位置点太多（最多%1个），未保存。</source>
+        <translation>Too many named positions (at most %1); nothing was saved.</translation>
+    </message>
+    <message>
+        <source>位置点文件 %1 无法读取：%2</source>
+        <translation>Named positions file %1 cannot be read: %2</translation>
+    </message>
+    <message>
+        <source>位置点文件 %1 无法保存：%2</source>
+        <translation>Named positions file %1 cannot be saved: %2</translation>
+    </message>
+    <message>
+        <source>已导入%1个位置点，其中%2个替换了同名的位置点。</source>
+        <translation>Imported %1 named positions; %2 of them replaced one of the same name.</translation>
+    </message>
+    <message>
+        <source>已导出%1个位置点。</source>
+        <translation>Exported %1 named positions.</translation>
+    </message>
+    <message>
+        <source>已记下位置点“%1”。</source>
+        <translation>Saved the named position "%1".</translation>
+    </message>
+    <message>
+        <source>%1的位置未知，按记下的位置计算的移动可能不对，仍要前往吗？</source>
+        <translation>The position of %1 is unknown, so the move computed to the named position may be wrong. Go there anyway?</translation>
+    </message>
+    <message>
+        <source>还没有位置点。</source>
+        <translation>No named positions yet.</translation>
+    </message>
+    <message>
+        <source>要删除位置点“%1”吗？</source>
+        <translation>Delete the named position "%1"?</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
         <source>请键入一个整数。</source>
         <translation>Please enter an integer.</translation>
     </message>
@@ -888,10 +1064,6 @@ Rotation stage resolution (deg) = step angle ÷ microsteps ÷ gear ratio.</trans
     <message>
         <source>平移台类型</source>
         <translation>Stage type</translation>
-    </message>
-    <message>
-        <source>位置</source>
-        <translation>Position</translation>
     </message>
     <message>
         <source>运动中</source>

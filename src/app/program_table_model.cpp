@@ -221,6 +221,15 @@ bool ProgramTableModel::insertFromPanel(std::size_t pos)
     return true;
 }
 
+bool ProgramTableModel::insertMark(std::size_t pos, const std::string& name)
+{
+    sync();
+    const auto e = c_.marks.insertion(pos, name);
+    if (!e) return false;
+    push(e, u(fill(kUndoInsert, std::to_string(e->splices.front().inserted.size()))));
+    return true;
+}
+
 bool ProgramTableModel::removeSteps(const std::vector<std::size_t>& rows)
 {
     sync();

@@ -37,6 +37,8 @@ public:
     QUndoStack* undoStack() { return &stack_; }
     // The buttons: each pushes one undoable edit when the core accepts it.
     bool insertFromPanel(std::size_t pos);
+    // A "go to" the named position before row `pos`.
+    bool insertMark(std::size_t pos, const std::string& name);
     bool removeSteps(const std::vector<std::size_t>& rows);
     bool moveSteps(const std::vector<std::size_t>& rows, bool up);
     bool undo();

@@ -20,6 +20,7 @@
 #include <functional>
 
 #include "app/bitmap_edit.h"
+#include "app/marks_dlg.h"
 #include "app/run_status_view.h"
 #include "app/ui_texts.h"
 #include "panel/window_width.h"
@@ -259,6 +260,7 @@ void CStageCtrlDlg::buildWindow()
     table->setAutoDefault(false);
     connect(table, &QPushButton::clicked, this, &CStageCtrlDlg::openProgramWindow);
     files->addWidget(table, 2, 0, 1, 2);
+    files->addWidget(marksButton(*this), 3, 0, 1, 2);
     right->addLayout(files);
 
     // ---- The activity log fills the part that only the wide window shows.

@@ -43,7 +43,8 @@ int Commands::run(const Options& o)
     const bool local = o.command == Command::Ports || o.command == Command::Estimate ||
                        o.command == Command::Position || o.command == Command::Status ||
                        o.command == Command::Pattern ||
-                       o.command == Command::Log;
+                       o.command == Command::Log ||
+                       o.command == Command::Mark || o.command == Command::Marks;
     if (local || idle() || wait([&] { return idle(); })) status = carryOut(o.command);
     // A field the panel refused would fail every later command that reads the
     // panel: a command that did not succeed leaves the fields as they were.
@@ -109,10 +110,11 @@ int Commands::carryOut(Command command)
         case Command::MoveTo:
             return moveTo();
         case Command::Mark:
+            return mark();
         case Command::Goto:
+            return goTo();
         case Command::Marks:
-            failure_ = std::string(commandName(command)) + " is not available yet";
-            break;
+            return marks();
     }
     return 1;
 }

@@ -50,6 +50,8 @@ void reportPosition(const StageCtrl& c, Output& out, int address, bool printed);
 // `line`: what the line does ("idle", "running", ...), as the caller names it.
 void reportStatus(const StageCtrl& c, Output& out, const std::string& line);
 void reportLimits(const StageCtrl& c, Output& out, int address);
+// `marks`: each named position, a line each.
+void reportMarks(const StageCtrl& c, Output& out);
 std::string lineWord(const StageCtrl& c);
 
 class Commands {
@@ -90,6 +92,9 @@ private:
     int limits();
     int status();
     int positionLog();  // a session's log FILE | off
+    int mark();   // mark_commands.cpp
+    int goTo();
+    int marks();
     // The position the panel keeps for ADDR, as a result of the command.
     void showPosition(int address, bool printed);
 

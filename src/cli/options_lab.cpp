@@ -28,9 +28,15 @@ void parseLabCommand(Options& o, const std::vector<std::string>& positionals, co
             o.name = positionals[0];
             if (auto* v = opt("--mode")) o.mode = modeNamed(*v);
             break;
-        case Command::Marks:
+        case Command::Marks: {
             o.marksWords = positionals;
+            if (positionals.empty()) break;
+            const std::string& verb = positionals[0];
+            const std::size_t want = verb == "rename" ? 3 : verb == "delete" || verb == "export" || verb == "import" ? 2 : 0;
+            if (want == 0 || positionals.size() != want)
+                throw Bad{2, "marks takes nothing, rename OLD NEW, delete NAME, export FILE or import FILE"};
             break;
+        }
         case Command::Pattern: {
             o.patternKind = positionals[0];
             if (o.patternKind != "line" && o.patternKind != "raster" && o.patternKind != "serpentine")

@@ -111,6 +111,9 @@ bool ServedClients::answerAtOnce(ServedClient& cl, const std::string& line, bool
             case Command::Limits:
                 reportLimits(front_.c, front_.out, o.address);
                 break;
+            case Command::Marks:
+                reportMarks(front_.c, front_.out);
+                break;
             case Command::Estimate:
                 ok = estimateProgram(o, front_.c.records.timeFactors(), front_.out, error) == 0;
                 break;

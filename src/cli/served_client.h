@@ -59,6 +59,8 @@ inline bool isQuery(const Options& o)
             return !o.confirm;
         case Command::Limits:
             return !o.limits;
+        case Command::Marks:
+            return o.marksWords.empty();
         default:
             return false;
     }

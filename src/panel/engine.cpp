@@ -82,7 +82,7 @@ bool Engine::takeCycles()
 int Engine::cyclesAsked() const
 {
     // A move to has one place to go; the cycles field is the jog's and the run's.
-    if (manual_ && kind_ == MoveKind::MoveTo) return 1;
+    if (manual_ && (kind_ == MoveKind::MoveTo || kind_ == MoveKind::GoTo)) return 1;
     return std::max(1, panel_.cycles);
 }
 
@@ -113,14 +113,14 @@ void Engine::run()
     start(program_, state_.runMode);
 }
 
-void Engine::runManual(const MotionProgram& plan, MoveKind kind, const std::string& doneText)
+void Engine::runManual(const MotionProgram& plan, MoveKind kind, const std::string& doneText, RunMode mode)
 {
     if (running_) return;
     manual_ = true;
     kind_ = kind;
     doneText_ = doneText;
     cause_ = {kind_, client_};
-    start(plan, RunMode::Sequential);
+    start(plan, mode);
     if (running_) return;
     // Refused before its first frame: the program is shown again.
     manual_ = false;

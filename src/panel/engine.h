@@ -56,9 +56,11 @@ public:
     // A jog or a stage reset: its own plan, one step after another, with the
     // same frames, deadlines and Stop. The operator's program is neither
     // run, added to nor emptied; the counters show the plan while it runs.
-    // A move to goes once whatever the cycles field says, and its end shows
-    // `doneText` rather than the run's box.
-    void runManual(const MotionProgram& plan, MoveKind kind, const std::string& doneText = {});
+    // A move to or a go to goes once whatever the cycles field says (a go to
+    // as one synchronized group in `mode`), and its end shows `doneText`
+    // rather than the run's box when there is one.
+    void runManual(const MotionProgram& plan, MoveKind kind, const std::string& doneText = {},
+                   RunMode mode = RunMode::Sequential);
     void runManual(const MotionProgram& plan, bool jog)
     {
         runManual(plan, jog ? MoveKind::Jog : MoveKind::StageReset);

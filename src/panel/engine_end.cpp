@@ -37,7 +37,7 @@ void Engine::finish(RunEnd how, const std::string& why, std::size_t done)
     if (how == RunEnd::CompletedSequential || sync) {
         cycles_ = 1;
         if (sync) log_.scroll();
-        const bool movedTo = manual_ && kind_ == MoveKind::MoveTo && !doneText_.empty();
+        const bool movedTo = manual_ && !doneText_.empty();
         screen_.message(movedTo ? doneText_ : text(sync ? TxtSyncRunDone : TxtRunDone));
         // Only a synchronized run started the watch, and it runs on behind
         // the box: each of its ticks copies the position.

@@ -25,7 +25,7 @@ std::string breachText(const LimitBreach& b, const AddressRecord& r, MoveKind ki
                                    withUnit(b.position, r));
     const std::string beyond = fill(b.upper ? kBeyondUpper : kBeyondLower, withUnit(b.limit, r));
     if (kind == MoveKind::Jog) return fill(kJogBeyondLimit, reach, beyond);
-    if (kind == MoveKind::MoveTo) return fill(text(TxtMoveToBeyondLimit), reach, beyond);
+    if (kind == MoveKind::MoveTo || kind == MoveKind::GoTo) return fill(text(TxtMoveToBeyondLimit), reach, beyond);
     const std::string step = cycles > 1 ? fill(kRunStepOfCycleAt, std::to_string(b.step + 1),
                                                 std::to_string(b.cycle + 1))
                                         : fill(kRunStepAt, std::to_string(b.step + 1));

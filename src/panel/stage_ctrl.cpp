@@ -31,6 +31,7 @@ void StageCtrl::onInit()
         stagePanel.onInit();
         loadLimits(records, profile);
         restorePositions(records, profile);
+        marks.load();
         panel.addressIndex = -1;
         apply(PanelEvent::StartUp);
         progState.runMode = RunMode::Sequential;

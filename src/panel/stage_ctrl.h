@@ -32,6 +32,7 @@
 #include "panel/leaving.h"
 #include "panel/line_owner.h"
 #include "panel/manual_motion.h"
+#include "panel/mark_desk.h"
 #include "panel/panel.h"
 #include "panel/parameter_read.h"
 #include "panel/parameter_write.h"
@@ -139,6 +140,7 @@ public:
     ParameterWrite paramWrite{*this, port, link, clock, *this, view, *this, panel, records,
                               stageTable, stagePanel, paramDialog};
     // clang-format on
+    MarkDesk marks{view, *this, profile, records, panel, engine, *this, owner, port};
     PulseOutput pulse{*this, clock, *this, view, pulseDialog, paramDialog};
     StageTypeTable stageTable;
     AddressRecords records;
