@@ -92,8 +92,6 @@ def main():
                 # Where the panel says they are now, not where we meant them to be.
                 px, py = stages.position(ax), stages.position(ay)
                 known = stages.position_known(ax) and stages.position_known(ay)
-                # Selecting it first: a pulse right after another address's move is not answered.
-                stages.query(f"info {trigger}")
                 stages.query(f"pulse {trigger} --high {args.high} --low {args.low} --count {args.count}")
                 print(f"point {point} ({i + 1},{j + 1}): @{ax} {px:g} @{ay} {py:g}"
                       f"{'' if known else ' (not known)'}; triggered @{trigger}")

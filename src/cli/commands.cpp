@@ -272,7 +272,9 @@ int Commands::pulse()
     const int before = repliesOf_[LetterPulseCount];
     if (!press(PulseButton, KVT_TR("脉冲输出"))) return 1;
     if (!pulseStarted_) return 1;
-    return wait([&] { return repliesOf_[LetterPulseCount] > before; }) ? 0 : 1;
+    // A chain given up at its deadline has said so in a box: nothing more comes.
+    if (!wait([&] { return repliesOf_[LetterPulseCount] > before || !s_.c.pulse.awaiting(); })) return 1;
+    return repliesOf_[LetterPulseCount] > before ? 0 : 1;
 }
 
 int Commands::aperture()

@@ -52,11 +52,19 @@ void Dispatch::receive(const std::uint8_t* data, std::size_t n)
 
 void Dispatch::commEvent() { receive(nullptr, 0); }
 
+std::uint8_t Dispatch::expectedFrom() const
+{
+    // A pulse train's frames leave the line's address as it was, yet its
+    // replies come from the train's target, which a selection whose settings
+    // were known did not read.
+    return pulse_.awaiting() ? pulse_.target() : link_.currentAddress;
+}
+
 void Dispatch::hold(const std::uint8_t* data, std::size_t n)
 {
     std::vector<Reply> done;
     const auto feed = [&](std::uint8_t b) {
-        if (!assembler_.feed(b, engine_.mode(), link_.currentAddress)) return;
+        if (!assembler_.feed(b, engine_.mode(), expectedFrom())) return;
         if (held_ >= kMaxHeldReplies) {
             ++dropped_;
             return;
@@ -102,7 +110,7 @@ void Dispatch::drain()
 {
     while (next_ < pending_.size() && !pacer_.paused()) {
         const std::uint8_t b = pending_[next_++];
-        if (!assembler_.feed(b, engine_.mode(), link_.currentAddress)) continue;
+        if (!assembler_.feed(b, engine_.mode(), expectedFrom())) continue;
         // A copy: a box opened below lets further replies complete meanwhile.
         const Reply r = assembler_.reply();
         // A port failure ends this reply's handling only; the bytes behind it

@@ -77,6 +77,8 @@ private:
     void endOfMove(const Reply& r);
     void restartNotice(const Reply& r);
     void route(Route where, const Reply& r);
+    // The address whose replies are taken in sequential mode.
+    std::uint8_t expectedFrom() const;
 
     LinkState& link_;
     Pacer& pacer_;

@@ -167,5 +167,36 @@ TEST_F(PulseOut, ChainThatLosesAReplyEndsAtItsDeadline)
     EXPECT_EQ(rig.port.writes.size(), writes);
 }
 
+
+// The chain's replies come from its target, not from the address the line
+// last read: selecting an address whose settings are known reads nothing.
+TEST(PulseOutTarget, ChainGoesOnAfterAnotherAddressWasRead)
+{
+    SimRig rig({{1, 7310}, {2, 7310}});
+    FakeView dlg;
+    rig.ctrl.pulseDialog.setView(&dlg);
+    rig.connect();
+    rig.choose(AddressList, 0);
+    rig.advance(300);
+    rig.choose(AddressList, 1);
+    rig.advance(300);
+    rig.choose(AddressList, 0);  // known: no read
+    rig.advance(300);
+    rig.ctrl.paramDialog.workingParameters.pulseOutput = 1;
+    rig.view.dialogs[PulseDialog] = [&] {
+        rig.ctrl.pulseDialog.onCommand(PulseStartButton);
+        return false;
+    };
+    const std::size_t before = rig.port.writes.size();
+    rig.press(PulseButton);
+    rig.advance(300);
+    const auto all = rig.frames();
+    EXPECT_EQ(
+        std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()),
+        (std::vector<std::string>{"11 11 40 01 48 00 F4 01 00 00", "11 11 40 01 4C 00 F4 01 00 00",
+                                  "11 11 40 01 4F 00 14 00 00 00"}));
+    EXPECT_EQ(rig.controller(1).pulseOutputCount(), 20);
+}
+
 }  // namespace
 }  // namespace kvt::test
