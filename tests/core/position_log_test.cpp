@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "base/wall_clock.h"
+#include "panel/mark_desk.h"
 #include "rig/make_step.h"
 #include "rig/sim_rig.h"
 
@@ -217,6 +218,25 @@ TEST_F(PositionLogTest, TheWindowsChoiceIsKeptInTheProfile)
         EXPECT_EQ(next.view.texts[PositionLogStatus], c.on ? "记录到 window.csv" : "未记录");
         EXPECT_EQ(next.view.messages, c.messages);
     }
+}
+
+
+// A move to and a go to are named as such; the positions are where the counts end.
+TEST_F(PositionLogTest, AMoveToAndAGoToAreNamed)
+{
+    const auto file = dir / "places.csv";
+    start(file.string());
+    rig.press(ZeroButton);  // @1 known at 0
+    rig.type(MoveToEdit, "2");
+    rig.press(MoveToButton);
+    rig.advance(60000);
+    ASSERT_EQ(rig.ctrl.marks.save("A", {1}, false), MarkDesk::Saved::Added);
+    rig.ctrl.records.ofAddress(1).position = 0;
+    ASSERT_TRUE(rig.ctrl.marks.goTo("A", RunMode::Sequential)) << rig.view.lastMessage();
+    rig.advance(60000);
+    EXPECT_EQ(readAll(file), "time,address,position,unit,trust,cause\n" +
+                                 stamp(0) + ",1,2,mm,known,move to\n" +
+                                 stamp(1) + ",1,2,mm,known,go to\n");
 }
 
 }  // namespace
