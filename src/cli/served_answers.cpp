@@ -3,7 +3,6 @@
 // of a command that needs the line while another holds it.
 #include "cli/served_client.h"
 
-#include "cli/pattern_command.h"
 #include "cli/served_clients.h"
 
 namespace kvt::cli {
@@ -86,6 +85,14 @@ bool ServedClients::answerAtOnce(ServedClient& cl, const std::string& line, bool
         if (hooks_.wantsClose) hooks_.wantsClose(cl.id);
         return true;
     }
+    const bool writesFile = o.command == Command::Pattern ||
+                            (o.command == Command::Marks && !o.marksWords.empty() && o.marksWords[0] == "export");
+    if (writesFile) {
+        // Nor a file for the panel to write: the served side may be another
+        // user's reach (TCP on 127.0.0.1), and stagectl writes these without a port.
+        front_.out.done(w, false, "a client of the served line names no file for the panel to write");
+        return true;
+    }
     if (o.command == Command::Log) {
         // A client names no file for the panel to append to: the log is the
         // record of the whole line, placed where the line is served.
@@ -116,9 +123,6 @@ bool ServedClients::answerAtOnce(ServedClient& cl, const std::string& line, bool
                 break;
             case Command::Estimate:
                 ok = estimateProgram(o, front_.c.records.timeFactors(), front_.out, error) == 0;
-                break;
-            case Command::Pattern:
-                ok = writePattern(o, front_.c.records, front_.c.panel.speedIndex, front_.out, error) == 0;
                 break;
             default:
                 listPorts(front_.portNames ? front_.portNames() : std::vector<std::string>{}, front_.out);

@@ -53,7 +53,6 @@ inline bool isQuery(const Options& o)
         case Command::Status:
         case Command::Estimate:
         case Command::Ports:
-        case Command::Pattern:  // writes a file, sends nothing
             return true;
         case Command::Position:
             return !o.confirm;

@@ -241,10 +241,14 @@ TEST(Serve, AClientsMovesAreLoggedUnderItsNameAndItsLogIsTheServers)
     EXPECT_EQ(c.ask("log " + other),
               "error: the position log is set where the line is served (the window, or stagectl --log-csv FILE "
               "serve); a client's moves are logged under its name");
+    // Nor a file for the panel to write.
+    for (const std::string& writes : {"pattern line --x 1:0:1:3 --out " + other + ".sc1", "marks export " + other})
+        EXPECT_EQ(c.ask(writes), "error: a client of the served line names no file for the panel to write");
     const Outcome o = s.stagectl({"--log-csv", other, "jog", "1", "--travel", "1"});
     EXPECT_EQ(o.code, 1);
     EXPECT_NE(o.err.find("--log-csv is not taken through it"), std::string::npos) << o.err;
     EXPECT_FALSE(QFile::exists(QString::fromStdString(other)));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(other + ".sc1")));
 
     QFile f(QString::fromStdString(csv));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
