@@ -5,6 +5,7 @@
 
 #include "base/numbers.h"
 #include "cli/options_detail.h"
+#include "cli/pattern_command.h"
 
 namespace kvt::cli::detail {
 
@@ -76,3 +77,29 @@ std::optional<TravelLimits> limitsOf(const std::vector<std::string>& words)
 }
 
 }  // namespace kvt::cli::detail
+
+namespace kvt::cli {
+
+std::optional<PatternAxis> parsePatternAxis(const std::string& text)
+{
+    std::string parts[4];
+    std::size_t n = 0;
+    for (char ch : text) {
+        if (ch == ':') {
+            if (++n == 4) return std::nullopt;
+        } else {
+            parts[n] += ch;
+        }
+    }
+    if (n != 3) return std::nullopt;
+    PatternAxis a;
+    std::int64_t address = 0, count = 0;
+    if (!parseInt(parts[0], address) || address < 1 || address > 15) return std::nullopt;
+    if (!parseDouble(parts[1], a.start) || !parseDouble(parts[2], a.step)) return std::nullopt;
+    if (!parseInt(parts[3], count) || count < 1) return std::nullopt;
+    a.address = static_cast<int>(address);
+    a.count = count;
+    return a;
+}
+
+}  // namespace kvt::cli

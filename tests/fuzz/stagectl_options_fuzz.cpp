@@ -54,7 +54,10 @@ void checkAccepted(const Options& o, const std::vector<std::string>& args)
                               o.command != Command::Run && o.command != Command::Estimate &&
                               o.command != Command::Session && o.command != Command::Stop &&
                               o.command != Command::Quit && o.command != Command::Status &&
-                              o.command != Command::Plot && o.command != Command::Serve;
+                              o.command != Command::Plot && o.command != Command::Serve &&
+                              o.command != Command::Mark && o.command != Command::Goto &&
+                              o.command != Command::Marks && o.command != Command::Pattern &&
+                              o.command != Command::Log;
     if (takesAddress && (o.address < 1 || o.address > 15)) fail("address", args);
     if (!takesAddress && o.address != 0) fail("address without ADDR", args);
     if (o.port.empty()) fail("empty port", args);
