@@ -38,8 +38,8 @@ public:
     bool filling() const { return fill_.isActive(); }
 
     // Bytes per slice, and the time a turn of the event loop may spend on them.
-    static constexpr std::size_t kSliceBytes = 16 * 1024;
-    static constexpr int kTurnMs = 10;
+    static constexpr std::size_t kSliceBytes = 8 * 1024;
+    static constexpr int kTurnMs = 4;
     // The shortest time between two repaints that appending and scrolling cause.
     static constexpr int kFrameMs = 16;
 

@@ -194,8 +194,8 @@ PatternDialog* openPatternDialog(StageCtrl& core, ProgramTableModel& model, QWid
         // Made in this turn, put into the table in the next: a large pattern
         // would otherwise hold the event loop for both.
         const std::uint64_t revision = core.program.revision();
-        QTimer::singleShot(0, &model, [&core, &model, revision, e = std::move(e)] {
-            if (core.program.revision() == revision) model.pushMade([&] { return e; });
+        QTimer::singleShot(0, &model, [&core, &model, revision, e = std::move(e)]() mutable {
+            if (core.program.revision() == revision) model.pushMade([&] { return std::move(e); });
         });
         return true;
     };

@@ -204,10 +204,10 @@ bool ProgramTableModel::setData(const QModelIndex& index, const QVariant& value,
     return true;
 }
 
-void ProgramTableModel::push(const std::optional<ProgramEdit>& e, const QString& what)
+void ProgramTableModel::push(std::optional<ProgramEdit> e, const QString& what)
 {
     if (!e) return;
-    stack_.push(new ProgramEditCommand(this, *e, what));
+    stack_.push(new ProgramEditCommand(this, std::move(*e), what));
 }
 
 bool ProgramTableModel::insertFromPanel(std::size_t pos)
@@ -253,11 +253,13 @@ bool ProgramTableModel::moveSteps(const std::vector<std::size_t>& rows, bool up)
 bool ProgramTableModel::pushMade(const std::function<std::optional<ProgramEdit>()>& make)
 {
     sync();
-    const auto e = make();
+    auto e = make();
     if (!e) return false;
     std::size_t n = 0;
     for (const Splice& s : e->splices) n += s.inserted.size();
-    push(e, u(fill(kUndoInsert, std::to_string(n))));
+    const QString what = u(fill(kUndoInsert, std::to_string(n)));
+    // A pattern's hundred thousand steps are moved into the stack, not copied.
+    push(std::move(e), what);
     return true;
 }
 

@@ -84,7 +84,7 @@ signals:
 
 private:
     friend class ProgramEditCommand;
-    void push(const std::optional<ProgramEdit>& e, const QString& what);
+    void push(std::optional<ProgramEdit> e, const QString& what);
     void applied(const ProgramEdit& e, bool forward);
     void refresh();
 

@@ -307,6 +307,10 @@ void ProgramWindow::selectRows(int first, int count)
     const int rows = model_->rowCount();
     if (rows == 0) return;
     first = std::clamp(first, 0, rows - 1);
+    // Every paint of the column headers asks each selected row whether it can
+    // be selected: a pattern of a hundred thousand rows would hold each paint
+    // for milliseconds. Past kMaxSelectedRows only its first row is selected.
+    if (count > kMaxSelectedRows) count = 1;
     const int last = std::clamp(first + std::max(count, 1) - 1, first, rows - 1);
     sel->select(QItemSelection(model_->index(first, 0),
                                model_->index(last, ProgramTableModel::ColumnCount - 1)),

@@ -29,6 +29,9 @@ public:
     explicit ProgramWindow(StageCtrl& core, QWidget* parent = nullptr);
     ~ProgramWindow() override;
 
+    // An edit that leaves more rows than this leaves only its first selected.
+    static constexpr int kMaxSelectedRows = 10000;
+
     ProgramTableModel* model() const { return model_; }
     // The sizes to open at: table and plot side by side, then the plot under
     // the table.

@@ -156,13 +156,19 @@ int main(int argc, char** argv)
     out.closed = onOutputGone;
     const std::string command = cli::commandName(o.command);
 
-    if (o.command == cli::Command::Estimate) {
-        // Each address's moves as fast as the panel found them on the line.
+    // What the profile keeps of each address, for the commands that open no port.
+    auto profileRecords = [&o] {
         IniProfile profile(o.profilePath.empty() ? IniProfile::defaultPath()
                                                  : QString::fromStdString(o.profilePath));
         if (profile.problem()) std::cerr << "stagectl: " << *profile.problem() << '\n';
         AddressRecords records;
         records.load(profile);
+        return records;
+    };
+
+    if (o.command == cli::Command::Estimate) {
+        // Each address's moves as fast as the panel found them on the line.
+        const AddressRecords records = profileRecords();
         std::string why;
         const int status = cli::estimateProgram(o, records.timeFactors(), out, why);
         if (status != 0) std::cerr << "stagectl: " << why << '\n';
@@ -172,11 +178,7 @@ int main(int argc, char** argv)
 
     if (o.command == cli::Command::Pattern) {
         // The stages' resolutions as the profile has them; no port.
-        IniProfile profile(o.profilePath.empty() ? IniProfile::defaultPath()
-                                                 : QString::fromStdString(o.profilePath));
-        if (profile.problem()) std::cerr << "stagectl: " << *profile.problem() << '\n';
-        AddressRecords records;
-        records.load(profile);
+        const AddressRecords records = profileRecords();
         std::string why;
         // Without --speed, the speed list's choice at start.
         const int status = cli::writePattern(o, records, 19, out, why);

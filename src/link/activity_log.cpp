@@ -84,7 +84,11 @@ void ActivityLog::show()
     // The log is the panel's own record: a view that let something be typed
     // into it gets the whole text back.
     if (replaced_ || view_.edited(LogEdit)) {
-        view_.setText(LogEdit, text());
+        // A listing just put in is one piece: no copy of it is made to join it.
+        if (pieces_.size() == 1)
+            view_.setText(LogEdit, pieces_.front());
+        else
+            view_.setText(LogEdit, text());
         replaced_ = false;
     } else if (!unshown_.empty()) {
         view_.appendText(LogEdit, unshown_);

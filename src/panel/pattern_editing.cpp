@@ -50,7 +50,7 @@ std::optional<ProgramEdit> PatternEditing::place(PatternSpec spec, bool replace)
         return std::nullopt;
     }
     const std::vector<ProgramStep>& steps = program.steps();
-    const PatternSteps made = buildPattern(spec, [&](int address) {
+    PatternSteps made = buildPattern(spec, [&](int address) {
         double at = plannedStart(records_, address);
         if (!replace)
             for (const ProgramStep& s : steps)
@@ -69,9 +69,9 @@ std::optional<ProgramEdit> PatternEditing::place(PatternSpec spec, bool replace)
     Splice s;
     s.pos = replace ? 0 : steps.size();
     if (replace) s.removed = steps;
-    s.inserted = made.steps;
     e.selectFirst = s.pos;
     e.selectCount = made.steps.size();
+    s.inserted = std::move(made.steps);
     e.splices.push_back(std::move(s));
     return e;
 }

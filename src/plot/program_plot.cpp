@@ -85,9 +85,10 @@ double ProgramPlot::startOf(const AxisPath& a) const
     return it == starts_.end() ? 0.0 : it->second.position;
 }
 
-void ProgramPlot::show(const ProgramPath& path, int columns, const PlotStarts& starts)
+void ProgramPlot::show(ProgramPath next, int columns, const PlotStarts& starts)
 {
-    path_ = path;
+    path_ = std::move(next);
+    const ProgramPath& path = path_;
     starts_.clear();
     for (const AxisPath& a : path.axes)
         if (const auto it = starts.find(a.address); it != starts.end()) starts_.insert(*it);

@@ -48,7 +48,7 @@ public:
 
     // Draws the path anew (texts in the current language), with no more
     // points than a plot `columns` pixels wide shows.
-    void show(const ProgramPath& path, int columns = 2000, const PlotStarts& starts = {});
+    void show(ProgramPath path, int columns = 2000, const PlotStarts& starts = {});
     // Breaks the title into the lines a plot `width` pixels wide needs: Qt
     // Charts would cut it short. show() does it for its `columns`.
     void fitTitle(int width);

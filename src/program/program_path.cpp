@@ -1,8 +1,9 @@
 #include "program/program_path.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <map>
+#include <cstdint>
 
 #include "base/timing.h"
 
@@ -24,14 +25,26 @@ ProgramPath programPath(const std::vector<ProgramStep>& steps, const RunEstimate
     const std::size_t runSteps = estimate.steps();
     path.totalSeconds = static_cast<double>(estimate.totalUs) / 1e6;
 
-    std::map<int, std::size_t> index;  // address -> axis
-    for (std::size_t i = 0; i < count; ++i) index.emplace(steps[i].address, 0);
-    for (auto& [address, at] : index) {
+    // Address -> axis, ascending; looked up once per run step.
+    constexpr std::size_t kNone = SIZE_MAX;
+    std::array<std::size_t, 256> index;
+    index.fill(kNone);
+    std::array<std::size_t, 256> moves{};
+    for (std::size_t i = 0; i < count; ++i) {
+        index[steps[i].address] = 0;
+        ++moves[steps[i].address];
+    }
+    for (int address = 0; address < 256; ++address) {
+        std::size_t& at = index[static_cast<std::size_t>(address)];
+        if (at == kNone) continue;
         at = path.axes.size();
         AxisPath a;
         a.address = address;
-        if (address >= 0 && address < static_cast<int>(scales.size()))
+        if (address < static_cast<int>(scales.size()))
             a.unit = scales[static_cast<std::size_t>(address)].unit;
+        // At most two points a move, and the first and the last.
+        a.points.reserve(
+            2 * moves[static_cast<std::size_t>(address)] * ((runSteps + count - 1) / count) + 2);
         a.points.push_back({0, 0});
         path.axes.push_back(std::move(a));
     }

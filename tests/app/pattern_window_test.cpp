@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include "app/language.h"
@@ -147,6 +148,20 @@ TEST_F(PatternWindow, WritesTheCoresStepsUndoneInOneStepAndRefusesWithTheCoresMe
     EXPECT_EQ(core().program.steps(), made(3, 2, 0));
     EXPECT_EQ(core().program.count(), 10u);
     EXPECT_FALSE(firstBrokenGroup(core().program.steps(), RunMode::Sync2));
+}
+
+// The written rows are left selected, unless there are so many that every
+// paint of the headers would ask each of them: then only the first is.
+TEST_F(PatternWindow, LeavesItsRowsSelectedUpToTheLimitAndOnlyTheFirstPastIt)
+{
+    write(typed(3, 2, 0));
+    EXPECT_EQ(program->selectedRows(), (std::vector<std::size_t>{0, 1, 2, 3, 4}));
+    // 101 x 100 points, appended after those five rows.
+    write(typed(101, 100, 0));
+    ASSERT_EQ(core().program.count(), 5u + 1 + 10099);
+    static_assert(10099 > ProgramWindow::kMaxSelectedRows);
+    EXPECT_EQ(program->selectedRows(), std::vector<std::size_t>{5});
+    EXPECT_EQ(program->table()->currentIndex().row(), 5);
 }
 
 TEST_F(PatternWindow, PicturesOfTheDialogAndTheGeneratedProgramInBothLanguages)

@@ -565,7 +565,9 @@ TEST(ProgramWindowButton, OpensTheWindowOverTheWindowsCore)
     dlg.setLanguage(Language::Chinese);
 
     const QByteArray shots = qgetenv("KVT_SCREENSHOT_DIR");
-    if (!shots.isEmpty()) EXPECT_TRUE(dlg.grab().save(QString::fromLocal8Bit(shots) + "/main_window.png"));
+    if (!shots.isEmpty()) {
+        EXPECT_TRUE(dlg.grab().save(QString::fromLocal8Bit(shots) + "/main_window.png"));
+    }
 }
 
 }  // namespace
