@@ -162,6 +162,10 @@ TEST_F(PatternWindow, LeavesItsRowsSelectedUpToTheLimitAndOnlyTheFirstPastIt)
     static_assert(10099 > ProgramWindow::kMaxSelectedRows);
     EXPECT_EQ(program->selectedRows(), std::vector<std::size_t>{5});
     EXPECT_EQ(program->table()->currentIndex().row(), 5);
+    program->resize(program->wantedSizes().front());
+    QApplication::processEvents();
+    QDir().mkpath(QStringLiteral("shots"));
+    program->grab().save(QStringLiteral("shots/pattern_large_selected.png"));
 }
 
 TEST_F(PatternWindow, PicturesOfTheDialogAndTheGeneratedProgramInBothLanguages)
