@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdint>
 
 #include "base/timing.h"
 
@@ -25,26 +24,21 @@ ProgramPath programPath(const std::vector<ProgramStep>& steps, const RunEstimate
     const std::size_t runSteps = estimate.steps();
     path.totalSeconds = static_cast<double>(estimate.totalUs) / 1e6;
 
-    // Address -> axis, ascending; looked up once per run step.
-    constexpr std::size_t kNone = SIZE_MAX;
-    std::array<std::size_t, 256> index;
-    index.fill(kNone);
+    // Each address's moves in the program; its axis, ascending, is looked up
+    // once per run step.
     std::array<std::size_t, 256> moves{};
-    for (std::size_t i = 0; i < count; ++i) {
-        index[steps[i].address] = 0;
-        ++moves[steps[i].address];
-    }
+    for (std::size_t i = 0; i < count; ++i) ++moves[steps[i].address];
+    std::array<std::size_t, 256> index{};
     for (int address = 0; address < 256; ++address) {
-        std::size_t& at = index[static_cast<std::size_t>(address)];
-        if (at == kNone) continue;
-        at = path.axes.size();
+        const std::size_t n = moves[static_cast<std::size_t>(address)];
+        if (n == 0) continue;
+        index[static_cast<std::size_t>(address)] = path.axes.size();
         AxisPath a;
         a.address = address;
         if (address < static_cast<int>(scales.size()))
             a.unit = scales[static_cast<std::size_t>(address)].unit;
         // At most two points a move, and the first and the last.
-        a.points.reserve(
-            2 * moves[static_cast<std::size_t>(address)] * ((runSteps + count - 1) / count) + 2);
+        a.points.reserve(2 * n * ((runSteps + count - 1) / count) + 2);
         a.points.push_back({0, 0});
         path.axes.push_back(std::move(a));
     }
