@@ -12,6 +12,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstring>
 
 namespace kvt::cli {
 
@@ -33,13 +36,31 @@ QString runtimeFolder()
 
 }  // namespace
 
-bool ownFolder(const std::string& socketPath)
+std::string folderProblem(const std::string& socketPath)
 {
     // A socket in a folder another user can write to may be theirs, not a panel's.
     const std::string dir = socketPath.substr(0, socketPath.rfind('/'));
+    const std::string of = "the folder of " + socketPath;
     struct stat st {};
-    return ::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
-           (st.st_mode & 022) == 0;
+    if (::lstat(dir.c_str(), &st) != 0) return of + " cannot be used: " + std::strerror(errno);
+    if (S_ISLNK(st.st_mode)) {
+        // Refused even when it leads to a private folder: the link itself may
+        // sit where others can change it.
+        char target[PATH_MAX] = {};
+        const ssize_t n = ::readlink(dir.c_str(), target, sizeof target - 1);
+        const std::string to = n > 0 ? std::string(target, static_cast<std::size_t>(n)) : "?";
+        return of + " is a symbolic link (to " + to +
+               "); name the folder itself: XDG_RUNTIME_DIR=\"$(readlink -f " + dir + ")\"";
+    }
+    if (!S_ISDIR(st.st_mode)) return of + " is not a folder";
+    if (st.st_uid != ::getuid()) return of + " belongs to another user";
+    if ((st.st_mode & 022) != 0) return of + " is not this user's own (others may write to it)";
+    return "";
+}
+
+bool ownFolder(const std::string& socketPath)
+{
+    return folderProblem(socketPath).empty();
 }
 
 std::string localSocketPath(const std::string& port)
@@ -103,11 +124,18 @@ void LineServer::serve(ServedClients& clients)
 bool LineServer::listenLocal(const std::string& path, std::string& why)
 {
     const QString p = QString::fromStdString(path);
-    if (!ownFolder(path)) {
-        why = "the folder of " + path + " is not this user's own (others may write to it)";
-        return false;
-    }
-    if (QFileInfo::exists(p)) {
+    why = folderProblem(path);
+    if (!why.empty()) return false;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) {
+        if (!S_ISSOCK(st.st_mode)) {
+            const char* what = S_ISREG(st.st_mode)   ? "a plain file"
+                               : S_ISLNK(st.st_mode) ? "a symbolic link"
+                               : S_ISDIR(st.st_mode) ? "a folder"
+                                                     : "not a file the panel made";
+            why = path + " is not a socket but " + what + "; it is left as it is: move it away to serve this port";
+            return false;
+        }
         QLocalSocket probe;
         probe.connectToServer(p);
         if (probe.waitForConnected(500)) {
@@ -176,8 +204,13 @@ void LineServer::accept(QIODevice* socket, const std::string& name, const std::s
     }
     // Ours, not the listening server's: it may close before the socket goes.
     socket->setParent(this);
-    const int id = clients_->connect(name, token);
+    const bool tcp = qobject_cast<QTcpSocket*>(socket) != nullptr;
+    const int id = clients_->connect(name, token, tcp ? serve::Reach::Tcp : serve::Reach::Local);
     conns_[id].socket = socket;
+    if (!token.empty())
+        QTimer::singleShot(serve::kAuthDeadlineSeconds * 1000, this, [this, id] {
+            if (clients_ && conns_.count(id)) clients_->authDeadline(id);
+        });
     QObject::connect(socket, &QIODevice::readyRead, this, [this, id] {
         auto it = conns_.find(id);
         if (it == conns_.end()) return;

@@ -25,6 +25,8 @@ namespace kvt::cli {
 std::string localSocketPath(const std::string& port);
 // The socket's folder belongs to this user and no one else may write to it.
 bool ownFolder(const std::string& socketPath);
+// What is wrong with the socket's folder for serving there; empty when nothing is.
+std::string folderProblem(const std::string& socketPath);
 
 class LineServer : public QObject {
 public:
@@ -37,6 +39,7 @@ public:
     void serve(ServedClients& clients);
 
     // False, and why, when the name or address is taken or cannot be used.
+    // Only a socket that no one answers is taken over at the local path.
     bool listenLocal(const std::string& path, std::string& why);
     bool listenTcp(const std::string& address, int port, const std::string& token, std::string& why);
     // Where it listens, for the operator: "/run/user/1000/stagectrl-sim.sock, 127.0.0.1:5025".

@@ -46,7 +46,9 @@ bool ServedClients::answerAtOnce(ServedClient& cl, const std::string& line, bool
     }
     const std::string& w = (*words)[0];
     if (w == "*IDN?" || w == "*idn?") {
-        std::string model = front_.c.panel.modelText.empty() ? "-" : front_.c.panel.modelText;
+        // Before a controller is read, the panel's own name and version.
+        std::string model = front_.c.panel.modelText.empty() ? std::string("StageCtrl ") + KVT_VERSION
+                                                             : front_.c.panel.modelText;
         for (char& ch : model)
             if (ch == ',') ch = ' ';
         const std::string idn = "StageCtrl," + oneLine(model) + ",0," + KVT_VERSION;

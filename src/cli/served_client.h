@@ -1,5 +1,6 @@
 #pragma once
 // What the parts of ServedClients share: one client's state.
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <ostream>
@@ -82,9 +83,15 @@ struct ServedClient {
     bool verbose = false, json = false, watch = false, yes = false;
     bool gone = false;
     bool closing = false;  // quit, a refusal or a flood: nothing more is read
+    serve::Reach reach = serve::Reach::Local;
+    bool refused = false;           // turned away at the door: in no count
+    bool failedAuthNoted = false;
     ClientBuf buf;
     std::ostream stream;
 };
+
+// Milliseconds of a steady clock, for the door's count of failed auths.
+std::int64_t doorClockMs();
 
 struct ServedClients::Snapshot {
     std::map<int, std::string> positions;

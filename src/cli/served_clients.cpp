@@ -44,14 +44,16 @@ serve::ClientOutput* ServedClients::output(int id)
     return it == clients_.end() ? nullptr : &it->second->output;
 }
 
-int ServedClients::connect(const std::string& name, const std::string& token)
+int ServedClients::connect(const std::string& name, const std::string& token, serve::Reach reach)
 {
-    const serve::Admission a = serve::admit(count());
+    const serve::Admission a = door_.admit(reach, !token.empty(), counts(), doorClockMs());
     const int id = nextId_++;
     auto cl = std::make_unique<ServedClient>(id, name, token, [this, id](std::string&& text) {
         auto it = clients_.find(id);
         if (it == clients_.end() || it->second->gone) return;
         ServedClient& c = *it->second;
+        // A failed auth is answered through here like every line.
+        noteFailedAuth(c);
         if (!c.output.queue(text)) {
             if (hooks_.wantsClose) hooks_.wantsClose(id);
             return;
@@ -59,10 +61,13 @@ int ServedClients::connect(const std::string& name, const std::string& token)
         if (hooks_.wantsWrite) hooks_.wantsWrite(id);
     });
     ServedClient& c = *cl;
+    c.reach = reach;
     clients_[id] = std::move(cl);
     if (!a.admitted) {
+        c.refused = true;
         c.closing = true;
         send(c, a.refusal);
+        if (hooks_.log) hooks_.log(name + ": " + a.refusal);
         if (hooks_.wantsClose) hooks_.wantsClose(id);
     }
     return id;

@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "cli/commands.h"
+#include "serve/client_limits.h"
 #include "serve/client_output.h"
 
 namespace kvt::cli {
@@ -46,8 +47,12 @@ public:
     ServedClients(Commands& commands, Frontend& front, const Options& globals, Hooks hooks);
     ~ServedClients();
 
-    // A client came; its id. A 17th is told so and closed.
-    int connect(const std::string& name, const std::string& token);
+    // A client came; its id. One the door turns away (a 17th on its way in,
+    // a 5th TCP one waiting for auth) is told why and closed.
+    int connect(const std::string& name, const std::string& token,
+                serve::Reach reach = serve::Reach::Local);
+    // The time for `auth` is up: a client that has not authenticated is closed.
+    void authDeadline(int id);
     void feed(int id, std::string_view bytes);
     // The client went away.
     void disconnected(int id);
@@ -87,6 +92,8 @@ private:
     std::string busyText(const ServedClient& asking) const;
     ServedClient* find(int id);
     void forget();
+    serve::ClientCounts counts() const;
+    void noteFailedAuth(ServedClient& cl);
 
     Commands& commands_;
     Frontend& front_;
@@ -100,6 +107,7 @@ private:
     bool pumping_ = false;
     bool closed_ = false;
     std::unique_ptr<Snapshot> seen_;
+    serve::Door door_;
 };
 
 }  // namespace kvt::cli

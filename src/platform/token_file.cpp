@@ -37,7 +37,19 @@ std::optional<std::string> firstLine(const std::string& text, const std::string&
         why = "token file " + path + " has no token on its first line";
         return std::nullopt;
     }
-    return line.substr(first, line.find_last_not_of(blanks) - first + 1);
+    std::string token = line.substr(first, line.find_last_not_of(blanks) - first + 1);
+    // Characters, not bytes: a continuation byte adds to the one before it.
+    std::size_t chars = 0;
+    for (const char c : token)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++chars;
+    if (chars < kMinTokenChars) {
+        why = "token file " + path + " holds a token of " + std::to_string(chars) +
+              (chars == 1 ? " character" : " characters") + "; it needs at least " +
+              std::to_string(kMinTokenChars) + " characters: make one with head -c 24 /dev/urandom | base64 > " +
+              path;
+        return std::nullopt;
+    }
+    return token;
 }
 
 }  // namespace

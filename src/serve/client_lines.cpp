@@ -52,23 +52,27 @@ ClientLines::ClientLines(std::string token)
 
 std::size_t ClientLines::heldLimit() const
 {
-    // Before authentication nothing longer than the one good line is held.
-    return expected_.empty() ? kMaxLineBytes : expected_.size();
+    // Before authentication a bound that no token reaches: a tighter one,
+    // the token's own length, would tell it by when the client is closed.
+    return expected_.empty() ? kMaxLineBytes : kMaxAuthLineBytes;
 }
 
 FedLines ClientLines::feed(std::string_view bytes)
 {
     FedLines out;
     while (!closed() && !bytes.empty()) {
-        const std::size_t nl = bytes.find('\n');
-        const std::string_view part = bytes.substr(0, nl);
+        if (afterCr_) {
+            afterCr_ = false;
+            if (bytes.front() == '\n') {
+                bytes.remove_prefix(1);
+                continue;
+            }
+        }
+        const std::size_t end = bytes.find_first_of("\r\n");
+        const std::string_view part = bytes.substr(0, end);
         lineBytes_ += part.size();
         if (!dropping_ && !part.empty()) {
-            // One byte over the limit is held only if it may be the "\r" of
-            // a "\r\n" ending.
-            const std::size_t limit = heldLimit();
-            const std::size_t size = line_.size() + part.size();
-            if (size <= limit || (size == limit + 1 && part.back() == '\r')) {
+            if (line_.size() + part.size() <= heldLimit()) {
                 line_.append(part);
             } else if (!expected_.empty()) {
                 close(out, CloseReason::NotAuthenticated, "error: authentication required");
@@ -84,10 +88,20 @@ FedLines ClientLines::feed(std::string_view bytes)
                 "error: line longer than " + std::to_string(kMaxEndlessBytes) + " bytes, closing");
             break;
         }
-        if (nl == std::string_view::npos) break;
+        if (end == std::string_view::npos) break;
+        afterCr_ = bytes[end] == '\r';
         endLine(out);
-        bytes.remove_prefix(nl + 1);
+        bytes.remove_prefix(end + 1);
     }
+    return out;
+}
+
+FedLines ClientLines::expire()
+{
+    FedLines out;
+    if (awaitingAuth())
+        close(out, CloseReason::AuthTimedOut,
+              "error: no auth within " + std::to_string(kAuthDeadlineSeconds) + " s, closing");
     return out;
 }
 
@@ -101,7 +115,6 @@ void ClientLines::endLine(FedLines& out)
     }
     std::string line = std::move(line_);
     line_.clear();
-    if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!expected_.empty()) {
         if (!authenticates(line)) {
             close(out, CloseReason::NotAuthenticated, "error: authentication required");

@@ -2,7 +2,7 @@
 // One client's bytes cut into command lines, as a pure state machine: no
 // socket, no clock, so that it can be tested and fuzzed alone.
 //
-// A line ends at "\n"; a "\r" just before it is dropped. A bad line is not
+// A line ends at "\r", "\n" or "\r\n" (one ending, not two). A bad line is not
 // passed on but answered in its place: longer than kMaxLineBytes, holding a
 // NUL byte, or not UTF-8 (overlong forms, surrogates, beyond U+10FFFF, a
 // sequence cut short by the line's end). An overlong line is dropped as it
@@ -13,7 +13,10 @@
 // without ending. A good line starts the count again.
 //
 // With a token, the first line must be exactly "auth TOKEN", answered "ok";
-// anything else closes the client. Without one, "auth" is an ordinary line.
+// anything else closes the client, and so does the server's deadline
+// (expire()) before it. Nothing of the token shows in when a guess is
+// closed: a line is compared whole, and held up to a length no token
+// reaches. Without a token, "auth" is an ordinary line.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -25,8 +28,10 @@ namespace kvt::serve {
 
 inline constexpr int kBadLinesInARow = 8;
 inline constexpr std::size_t kMaxEndlessBytes = 16 * kMaxLineBytes;
+// Before authentication: longer than any "auth TOKEN" a token file holds.
+inline constexpr std::size_t kMaxAuthLineBytes = 8192;
 
-enum class CloseReason { None, NotAuthenticated, BadLines, EndlessLine };
+enum class CloseReason { None, NotAuthenticated, AuthTimedOut, BadLines, EndlessLine };
 
 // What came out of one feed, in the client's order.
 struct ClientInput {
@@ -50,7 +55,13 @@ public:
     // Nothing comes out once the client is to be closed.
     FedLines feed(std::string_view bytes);
 
+    // The deadline for `auth` has passed: closes the client if it has not
+    // authenticated; nothing otherwise.
+    FedLines expire();
+
     bool closed() const { return closed_ != CloseReason::None; }
+    bool awaitingAuth() const { return !expected_.empty() && !closed(); }
+    bool failedAuth() const { return closed_ == CloseReason::NotAuthenticated; }
     // Bytes held of the unfinished line.
     std::size_t held() const { return line_.size(); }
 
@@ -64,6 +75,7 @@ private:
     std::string expected_;  // "auth TOKEN", until authenticated
     std::string line_;
     bool dropping_ = false;      // the rest of an overlong line
+    bool afterCr_ = false;       // a "\n" next is the rest of a "\r\n"
     std::size_t lineBytes_ = 0;  // of the current line, dropped ones included
     int badInARow_ = 0;
     CloseReason closed_ = CloseReason::None;

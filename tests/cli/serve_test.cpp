@@ -1,9 +1,14 @@
 // stagectl serve on stagesim: clients on the local socket and TCP, the line
 // as one resource (busy, stop from another client, a client that goes away),
-// other stagectl calls going through the server, the token rule, hostile
-// input and a load of queries during a run.
+// other stagectl calls going through the server, the door (tokens, auth
+// and its deadline, the slots of local and TCP clients, the socket's path),
+// line ends, hostile input and a load of queries during a run.
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -188,41 +193,134 @@ TEST(Serve, OtherCallsGoThroughTheServerUnlessDirect)
     EXPECT_EQ(o.err.find("going through"), std::string::npos) << o.err;
 }
 
-TEST(Serve, AnotherAddressNeedsTheToken)
+// A token of 24 characters, as `head -c 18 /dev/urandom | base64` makes one.
+const std::string kToken = "k9Qz4TfW2pLx7RvB1mN8sC5d";
+
+std::string tokenFile(const QTemporaryDir& dir, const std::string& token, int mode = 0600)
+{
+    const QString path = dir.filePath(QStringLiteral("token"));
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write((token + "\n").c_str());
+    f.close();
+    ::chmod(path.toLocal8Bit().constData(), static_cast<mode_t>(mode));
+    return path.toStdString();
+}
+
+std::vector<std::string> listenWith(int port, const std::string& file)
+{
+    return {"--listen", "127.0.0.1:" + std::to_string(port), "--token-file", file};
+}
+
+const std::string kAuthRequired = "error: authentication required";
+const std::string kWaitingFull = "error: too many TCP clients waiting to authenticate (4), try again in a second";
+
+TEST(Serve, AnotherAddressNeedsALongTokenAndEachWrongGuessCostsASecond)
 {
     Served s;
-    const QString tokenFile = s.dir.filePath(QStringLiteral("token"));
-    {
-        QFile f(tokenFile);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("s3cret-token\n");
-    }
-    ::chmod(tokenFile.toLocal8Bit().constData(), 0644);
     const int port = freeTcpPort();
-    const std::vector<std::string> listen = {"--listen", "127.0.0.1:" + std::to_string(port),
-                                             "--token-file", tokenFile.toStdString()};
-    ASSERT_FALSE(s.start(listen)) << "a token file others may read is refused";
+    ASSERT_FALSE(s.start(listenWith(port, tokenFile(s.dir, kToken, 0644)))) << "a token file others may read is refused";
     EXPECT_NE(s.err.find("token"), std::string::npos) << s.err;
     s.serve.waitForFinished(5000);
     EXPECT_EQ(s.serve.exitCode(), 1);
 
-    ::chmod(tokenFile.toLocal8Bit().constData(), 0600);
-    s.err.clear();
-    ASSERT_TRUE(s.startServe({"--port", s.sim.path, "--profile", s.profile(), "serve", "--listen",
-                              "127.0.0.1:" + std::to_string(port), "--token-file", tokenFile.toStdString()}))
-        << s.err;
-    for (const char* first : {"status", "auth wrong-token", "auth s3cret-token x"}) {
+    auto serve = [&](const std::string& file) {
+        s.err.clear();
+        return s.startServe({"--port", s.sim.path, "--profile", s.profile(), "serve", "--listen",
+                             "127.0.0.1:" + std::to_string(port), "--token-file", file});
+    };
+    // One character short of the shortest token.
+    ASSERT_FALSE(serve(tokenFile(s.dir, kToken.substr(0, 15))));
+    EXPECT_NE(s.err.find("at least 16 characters"), std::string::npos) << s.err;
+    EXPECT_NE(s.err.find("head -c 24 /dev/urandom | base64"), std::string::npos) << s.err;
+    s.serve.waitForFinished(5000);
+    EXPECT_EQ(s.serve.exitCode(), 1);
+
+    ASSERT_TRUE(serve(tokenFile(s.dir, kToken))) << s.err;
+    // Every wrong line is wrong somewhere else: at the start, in the middle,
+    // at the end, by its length.
+    std::string first = kToken, middle = kToken, last = kToken;
+    first[0] = 'K';
+    middle[12] = 'M';
+    last.back() = 'D';
+    const std::vector<std::vector<std::string>> guesses = {
+        {"auth " + first, "auth " + middle, "auth " + last, "auth " + kToken + "x"},
+        {"auth " + kToken.substr(0, kToken.size() - 1), "status", "auth " + kToken + " ", "AUTH " + kToken},
+    };
+    for (const auto& four : guesses) {
+        // Four at once: each is answered and closed, and holds its slot.
+        for (const std::string& guess : four) {
+            auto c = LineClient::tcp(port);
+            ASSERT_TRUE(c);
+            EXPECT_EQ(c->ask(guess), kAuthRequired) << guess;
+            EXPECT_TRUE(c->closedByServer()) << guess;
+        }
+        // A fifth within the second is not let try.
         auto c = LineClient::tcp(port);
         ASSERT_TRUE(c);
-        EXPECT_EQ(c->ask(first), "error: authentication required") << first;
-        EXPECT_TRUE(c->closedByServer()) << first;
+        EXPECT_EQ(c->ask("auth " + kToken), kWaitingFull);
+        EXPECT_TRUE(c->closedByServer());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     }
     auto c = LineClient::tcp(port);
     ASSERT_TRUE(c);
-    EXPECT_EQ(c->ask("auth s3cret-token"), "ok");
+    EXPECT_EQ(c->ask("auth " + kToken), "ok");
     EXPECT_TRUE(startsWith(c->ask("status"), "ok status idle"));
     // The local socket, owner-only, asks for none.
     EXPECT_TRUE(startsWith(s.client().ask("status"), "ok status idle"));
+}
+
+// Sixteen connections to the token's address that never authenticate: four
+// wait, each for five seconds, the others are turned away, and the owner's
+// local clients get all their slots meanwhile.
+TEST(Serve, ConnectionsThatNeverAuthenticateNeitherStayNorTakeTheOwnersSlots)
+{
+    Served s;
+    const int port = freeTcpPort();
+    ASSERT_TRUE(s.start(listenWith(port, tokenFile(s.dir, kToken)))) << s.err;
+    QElapsedTimer since;
+    since.start();
+    auto slow = LineClient::tcp(port);  // authenticates, a second late
+    ASSERT_TRUE(slow);
+    std::vector<LineClient> silent;
+    for (int i = 0; i < 16; ++i) {
+        auto c = LineClient::tcp(port);
+        ASSERT_TRUE(c);
+        silent.push_back(std::move(*c));
+    }
+    std::vector<LineClient*> waiting;
+    for (LineClient& c : silent) {
+        const auto l = c.line(200);
+        if (!l) {
+            waiting.push_back(&c);
+            continue;
+        }
+        EXPECT_EQ(*l, kWaitingFull);
+        EXPECT_TRUE(c.closedByServer());
+    }
+    EXPECT_EQ(waiting.size(), 3u);
+
+    std::vector<LineClient> owners;
+    for (int i = 0; i < 16; ++i) owners.push_back(s.client());
+    for (LineClient& o : owners) EXPECT_TRUE(startsWith(o.ask("status"), "ok status idle"));
+    LineClient extra = s.client();
+    EXPECT_EQ(extra.line().value_or(""), "error: too many clients (16)");
+    // TCP on 127.0.0.1 without a token has slots of its own too.
+    auto plain = LineClient::tcp(s.tcp);
+    ASSERT_TRUE(plain);
+    EXPECT_TRUE(startsWith(plain->ask("status"), "ok status idle"));
+
+    EXPECT_EQ(slow->ask("auth " + kToken), "ok");
+    for (LineClient* c : waiting) {
+        EXPECT_EQ(c->line(10000).value_or("(none)"), "error: no auth within 5 s, closing");
+        EXPECT_TRUE(c->closedByServer());
+    }
+    EXPECT_GE(since.elapsed(), 4500);
+    // The deadline is auth's alone.
+    EXPECT_TRUE(startsWith(slow->ask("status"), "ok status idle"));
+    auto late = LineClient::tcp(port);
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->ask("auth " + kToken), "ok");
 }
 
 // The server's position log names the client behind each move; a client
@@ -379,6 +477,119 @@ TEST(Serve, EightClientsQueryingDoNotChangeTheRunAndGetEveryAnswerInOrder)
     ASSERT_EQ(direct.code, 0) << direct.err;
     EXPECT_EQ(framesOf(ran), framesOf(direct.lines));
     EXPECT_GE(framesOf(ran).size(), 50u);
+}
+
+// The socket's name on `--port sim`, in a runtime folder of the test's own.
+struct SimSocket {
+    QTemporaryDir dir;
+    std::string runtime = dir.filePath(QStringLiteral("run")).toStdString();
+    std::string path = runtime + "/stagectrl-sim.sock";
+    SimSocket() { ::mkdir(runtime.c_str(), 0700); }
+    Outcome serve(const std::string& folder, int ms = 3000)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(folder));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(STAGECTL_PATH),
+                qargs({"--port", "sim", "--profile", dir.filePath(QStringLiteral("p.ini")).toStdString(), "serve"}));
+        p.waitForStarted(5000);
+        if (!p.waitForFinished(ms)) {
+            // Serving: a client must be answered on the socket.
+            auto c = LineClient::local(path);
+            const std::string answer = c ? c->ask("position 1") : "(no socket)";
+            p.terminate();
+            p.waitForFinished(10000);
+            return {0, {answer}, p.readAllStandardError().toStdString()};
+        }
+        return {p.exitCode(), {}, p.readAllStandardError().toStdString()};
+    }
+};
+
+std::string contents(const std::string& path)
+{
+    QFile f(QString::fromStdString(path));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : "(gone)";
+}
+
+TEST(Serve, OnlyASocketThatNoOneAnswersIsTakenOver)
+{
+    {
+        SimSocket s;
+        QFile f(QString::fromStdString(s.path));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x\n");
+        f.close();
+        const Outcome o = s.serve(s.runtime);
+        EXPECT_EQ(o.code, 1);
+        EXPECT_NE(o.err.find(s.path + " is not a socket"), std::string::npos) << o.err;
+        EXPECT_EQ(contents(s.path), "x\n") << "the file is left as it was";
+    }
+    {
+        SimSocket s;
+        const std::string elsewhere = s.dir.filePath(QStringLiteral("kept")).toStdString();
+        QFile f(QString::fromStdString(elsewhere));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("kept\n");
+        f.close();
+        ASSERT_EQ(::symlink(elsewhere.c_str(), s.path.c_str()), 0);
+        const Outcome o = s.serve(s.runtime);
+        EXPECT_EQ(o.code, 1);
+        EXPECT_NE(o.err.find(s.path + " is not a socket"), std::string::npos) << o.err;
+        EXPECT_TRUE(QFileInfo(QString::fromStdString(s.path)).isSymLink());
+        EXPECT_EQ(contents(elsewhere), "kept\n");
+    }
+    {
+        // Left by a server that ended without removing it.
+        SimSocket s;
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::strncpy(a.sun_path, s.path.c_str(), sizeof a.sun_path - 1);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        ::close(fd);
+        const Outcome o = s.serve(s.runtime);
+        EXPECT_EQ(o.lines, std::vector<std::string>{"ok position 1 0 unknown"}) << o.err;
+    }
+}
+
+TEST(Serve, ARuntimeFolderThatIsASymbolicLinkIsRefusedAsOne)
+{
+    SimSocket s;
+    const std::string link = s.dir.filePath(QStringLiteral("link")).toStdString();
+    ASSERT_EQ(::symlink(s.runtime.c_str(), link.c_str()), 0);
+    const Outcome o = s.serve(link);
+    EXPECT_EQ(o.code, 1);
+    EXPECT_NE(o.err.find("the folder of " + link + "/stagectrl-sim.sock is a symbolic link (to " + s.runtime + ")"),
+              std::string::npos)
+        << o.err;
+    EXPECT_EQ(o.err.find("others may write"), std::string::npos) << o.err;
+}
+
+// CR, LF and CRLF each end a line; a CRLF is one ending, not two.
+TEST(Serve, AnyLineEndIsTakenAndIdnNamesThePanelBeforeAController)
+{
+    Served s;
+    ASSERT_TRUE(s.start()) << s.err;
+    LineClient a = s.client();
+    const std::string idn = std::string("StageCtrl,StageCtrl ") + KVT_VERSION + ",0," + KVT_VERSION;
+    ASSERT_TRUE(a.send("*IDN?\rposition 1\r"));
+    EXPECT_EQ(a.line().value_or("(none)"), idn);
+    EXPECT_EQ(a.line().value_or("(none)"), "ok position 1 0 unknown");
+    ASSERT_TRUE(a.send("stage 1 2\r\nzero 1\r\n\r\njog 1 --travel 0.5\n"));
+    EXPECT_EQ(a.line().value_or("(none)"), "ok");
+    EXPECT_EQ(a.line().value_or("(none)"), "ok zero 1 0 mm known");
+    EXPECT_EQ(a.line().value_or("(none)"), "ok") << "the blank line";
+    EXPECT_EQ(a.line().value_or("(none)"), "ok jog 1 0.5 mm known");
+    // CR and LF in separate writes are still one ending.
+    ASSERT_TRUE(a.send("position 1\r"));
+    EXPECT_EQ(a.line().value_or("(none)"), "ok position 1 0.5 mm known");
+    ASSERT_TRUE(a.send("\nposition 2\r"));
+    EXPECT_TRUE(startsWith(a.line().value_or("(none)"), "ok position 2 ")) << "no answer to an empty line between";
+    // Once a controller is read, its model.
+    const std::string model = a.ask("*IDN?");
+    EXPECT_TRUE(startsWith(model, "StageCtrl,")) << model;
+    EXPECT_NE(model, idn);
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ struct Case {
 const std::string kLong = "error: line longer than 65536 bytes";
 const std::string kNul = "error: NUL byte in line";
 const std::string kAuth = "close error: authentication required";
+const std::string kToken = "k9Qz4TfW2pLx7RvB1mN8sC5d";
 
 // However the bytes are cut into reads, the same lines come out.
 TEST(ClientLines, LinesComeOutWholeHoweverTheBytesArrive)
@@ -51,29 +52,30 @@ TEST(ClientLines, LinesComeOutWholeHoweverTheBytesArrive)
     const std::vector<Case> cases = {
         {"several in one read", "", "status\nposition 1\n", {"status", "position 1"}},
         {"an unfinished line waits", "", "status\nposi", {"status"}},
-        {"a CRLF ending", "", "status\r\n\r\n", {"status", ""}},
-        {"a lone CR is the line's", "", "a\rb\r\r\n", {"a\rb\r"}},
-        {"a character of three bytes", "", "move \xE4\xB8\xAD\n", {"move \xE4\xB8\xAD"}},
-        {"exactly the longest line", "", max + "\n" + max + "\r\n", {max, max}},
+        {"a CRLF ending, then an empty line", "", "status\r\n\r\n", {"status", ""}},
+        {"a CR ending", "", "*IDN?\rposition 1\r", {"*IDN?", "position 1"}},
+        {"CR, LF and CRLF mixed", "", "a\rb\nc\r\nd\n\re\r\r\n",
+         {"a", "b", "c", "d", "", "e", ""}},
+        {"an LF before the CR is an ending of its own", "", "a\n\r\n", {"a", ""}},
+        {"a character of three bytes", "", "move \xE4\xB8\xAD\r", {"move \xE4\xB8\xAD"}},
+        {"exactly the longest line", "", max + "\n" + max + "\r\n" + max + "\r", {max, max, max}},
         {"one byte more", "", max + "b\nstatus\n", {"< " + kLong, "status"}},
-        {"a CR past the limit that does not end it",
-         "",
-         max + "\rx\nstatus\n",
-         {"< " + kLong, "status"}},
+        {"one byte more, a CR ending", "", max + "b\rstatus\r", {"< " + kLong, "status"}},
+        {"a CR at the limit ends the line", "", max + "\rx\nstatus\n", {max, "x", "status"}},
         {"a NUL", "", std::string("mo\0ve\nstatus\n", 13), {"< " + kNul, "status"}},
         {"a NUL in an overlong line", "", max + std::string(1, '\0') + "\n", {"< " + kLong}},
-        {"auth first", "s3cret", "auth s3cret\r\nstatus\n", {"< ok", "status"}},
+        {"auth first", kToken, "auth " + kToken + "\r\nstatus\n", {"< ok", "status"}},
+        {"auth with a CR ending", kToken, "auth " + kToken + "\rstatus\r", {"< ok", "status"}},
         {"auth again is a command",
-         "s3cret",
-         "auth s3cret\nauth s3cret\n",
-         {"< ok", "auth s3cret"}},
-        {"a wrong token", "s3cret", "auth s3creT\nstatus\n", {kAuth}},
-        {"a shorter token", "s3cret", "auth s3cre\n", {kAuth}},
-        {"a blank after the token", "s3cret", "auth s3cret \n", {kAuth}},
-        {"a command before auth", "s3cret", "status\nauth s3cret\n", {kAuth}},
-        {"an empty line before auth", "s3cret", "\nauth s3cret\n", {kAuth}},
-        {"too long for auth, before its end", "s3cret", "auth s3cret and more", {kAuth}},
-        {"auth without a token is a command", "", "auth s3cret\n", {"auth s3cret"}},
+         kToken,
+         "auth " + kToken + "\nauth " + kToken + "\n",
+         {"< ok", "auth " + kToken}},
+        {"a command before auth", kToken, "status\nauth " + kToken + "\n", {kAuth}},
+        {"an empty line before auth", kToken, "\nauth " + kToken + "\n", {kAuth}},
+        {"a blank after the token", kToken, "auth " + kToken + " \n", {kAuth}},
+        {"auth in capitals", kToken, "AUTH " + kToken + "\n", {kAuth}},
+        {"too long for auth, before its end", kToken, "auth " + std::string(kMaxAuthLineBytes, 'x'), {kAuth}},
+        {"auth without a token is a command", "", "auth " + kToken + "\n", {"auth " + kToken}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -81,6 +83,78 @@ TEST(ClientLines, LinesComeOutWholeHoweverTheBytesArrive)
         EXPECT_EQ(whole(a, c.in), c.out);
         EXPECT_EQ(byteByByte(b, c.in), c.out);
         EXPECT_EQ(a.closed(), b.closed());
+    }
+}
+
+// Every wrong guess differs from the token in one place only: at its start,
+// in its middle, at its end, or by its length. A compare of part of the
+// token lets one of them through.
+TEST(ClientLines, AGuessIsTakenOnlyWhenItIsTheWholeToken)
+{
+    std::vector<std::string> wrong;
+    for (const std::size_t at : {std::size_t{0}, kToken.size() / 2, kToken.size() - 1}) {
+        std::string t = kToken;
+        t[at] = t[at] == 'x' ? 'y' : 'x';
+        wrong.push_back(t);
+    }
+    wrong.push_back(kToken + "d");
+    wrong.push_back(kToken.substr(0, kToken.size() - 1));
+    wrong.push_back(kToken.substr(1));
+    wrong.push_back("");
+    wrong.push_back(kToken + kToken);
+    for (const std::string& guess : wrong) {
+        SCOPED_TRACE(guess);
+        ClientLines c(kToken);
+        EXPECT_EQ(whole(c, "auth " + guess + "\nstatus\n"), std::vector<std::string>{kAuth});
+        EXPECT_TRUE(c.failedAuth());
+        EXPECT_FALSE(c.awaitingAuth());
+    }
+    ClientLines right(kToken);
+    EXPECT_EQ(whole(right, "auth " + kToken + "\n"), std::vector<std::string>{"< ok"});
+    EXPECT_FALSE(right.failedAuth());
+}
+
+// The line is held to the same bound whatever the token's length, so when a
+// guess is closed tells nothing of it.
+TEST(ClientLines, AnUnfinishedGuessIsHeldAlikeForShortAndLongTokens)
+{
+    const std::string guess = "auth " + std::string(200, 'g');
+    for (const std::string& token : {kToken, kToken + kToken + kToken + kToken}) {
+        ClientLines c(token);
+        EXPECT_TRUE(c.feed(guess).items.empty());
+        EXPECT_FALSE(c.closed()) << token.size();
+        EXPECT_EQ(c.held(), guess.size());
+    }
+}
+
+// The server's deadline closes a client that has not authenticated, in
+// whatever state its line is, and no other.
+TEST(ClientLines, TheAuthDeadlineClosesOnlyAClientStillWaiting)
+{
+    const std::string expired = "close error: no auth within 5 s, closing";
+    const std::vector<Case> cases = {
+        {"nothing sent", kToken, "", {expired}},
+        {"half a guess", kToken, "auth k9Qz", {expired}},
+        {"the whole token without its end", kToken, "auth " + kToken, {expired}},
+        {"authenticated", kToken, "auth " + kToken + "\n", {"< ok"}},
+        {"authenticated, a line unfinished", kToken, "auth " + kToken + "\nstat", {"< ok"}},
+        {"failed already", kToken, "auth nope\n", {kAuth}},
+        {"no token", "", "stat", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClientLines lines(c.token);
+        std::vector<std::string> out;
+        collect(lines.feed(c.in), out);
+        const bool waiting = lines.awaitingAuth();
+        collect(lines.expire(), out);
+        EXPECT_EQ(out, c.out);
+        EXPECT_EQ(waiting, out.size() == 1 && out[0] == expired);
+        EXPECT_FALSE(lines.awaitingAuth());
+        // Nothing more once closed; an authenticated client goes on.
+        std::vector<std::string> after;
+        collect(lines.feed("status\n"), after);
+        EXPECT_EQ(after.empty(), lines.closed());
     }
 }
 

@@ -28,18 +28,33 @@ TEST(TokenFile, OnlyAPrivateFileWithATokenOnItsFirstLineIsTaken)
         std::string why;  // after "token file PATH "
     };
     const std::string max(kMaxTokenFileBytes, 't');
+    const std::string tok = "k9Qz4TfW2pLx7RvB1mN8sC5d";
+    const std::string sixteen = tok.substr(0, kMinTokenChars);
+    std::string e15, e16;  // "é", two bytes a character
+    for (std::size_t i = 0; i < kMinTokenChars; ++i) (i + 1 < kMinTokenChars ? e15 : e16) += "\xC3\xA9";
+    e16 = e15 + e16;
+    const std::string tooShort =
+        "holds a token of 15 characters; it needs at least 16 characters: make one with "
+        "head -c 24 /dev/urandom | base64 >";
     const std::vector<Case> cases = {
-        {"a plain token", "s3cret\n", 0600, "s3cret", ""},
-        {"blanks and the rest", " \ts3 cret\r\nsecond line\n", 0400, "s3 cret", ""},
-        {"no newline", "s3cret", 0600, "s3cret", ""},
+        {"a plain token", tok + "\n", 0600, tok, ""},
+        {"blanks and the rest", " \t" + tok + " x\r\nsecond line\n", 0400, tok + " x", ""},
+        {"no newline", tok, 0600, tok, ""},
         {"the largest file", max, 0600, max, ""},
         {"one byte more", max + "\n", 0600, std::nullopt, "is larger than 4096 bytes"},
         {"empty", "", 0600, std::nullopt, "is empty"},
-        {"a blank first line", "  \r\ns3cret\n", 0600, std::nullopt,
+        {"a blank first line", "  \r\n" + tok + "\n", 0600, std::nullopt,
          "has no token on its first line"},
-        {"group may read", "s3cret\n", 0640, std::nullopt, "is open to other users (mode 0640)"},
-        {"others may read", "s3cret\n", 0604, std::nullopt, "is open to other users (mode 0604)"},
-        {"group may write", "s3cret\n", 0620, std::nullopt, "is open to other users (mode 0620)"},
+        {"group may read", tok + "\n", 0640, std::nullopt, "is open to other users (mode 0640)"},
+        {"others may read", tok + "\n", 0604, std::nullopt, "is open to other users (mode 0604)"},
+        {"group may write", tok + "\n", 0620, std::nullopt, "is open to other users (mode 0620)"},
+        {"the shortest token", sixteen, 0600, sixteen, ""},
+        {"one character short", sixteen.substr(1) + "\n", 0600, std::nullopt, tooShort},
+        {"one character short, the blanks around it not counted", "  " + sixteen.substr(1) + " \n",
+         0600, std::nullopt, tooShort},
+        {"characters, not bytes: 15", e15, 0600, std::nullopt, tooShort},
+        {"characters, not bytes: 16", e16, 0600, e16, ""},
+        {"a one-character token", "x\n", 0600, std::nullopt, "holds a token of 1 character;"},
     };
     test::TempDir dir;
     for (const Case& c : cases) {

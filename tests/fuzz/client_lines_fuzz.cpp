@@ -4,10 +4,11 @@
 // it is or as (byte, count) pairs, each byte repeated up to 130 KiB times (in
 // all not much more than 1 MiB), so that lines past the limit and endless
 // lines are reached. The stream is fed in pieces of random sizes. Whatever it
-// holds: no line out is longer than the limit, holds a NUL or a newline, or
-// is not UTF-8 (checked by decoding here); answers are error lines, or one
-// "ok" that opens an authenticated client; no more than one line's bytes are
-// held; nothing comes out once the client is closed; and feeding the stream
+// holds: no line out is longer than the limit, holds a NUL, a CR or a
+// newline, or is not UTF-8 (checked by decoding here); answers are error
+// lines, or one "ok" that opens an authenticated client; no more than one
+// line's bytes are held; nothing comes out once the client is closed; the
+// auth deadline closes a client only while it waits; and feeding the stream
 // whole gives the same.
 #include <algorithm>
 #include <cstdint>
@@ -94,7 +95,7 @@ void check(const FedLines& fed, bool withToken, Run& run)
             if (withToken && first) fail("a command before authentication", i.text);
             if (i.text.size() > kMaxLineBytes) fail("line too long", i.text.substr(0, 80));
             if (i.text.find('\0') != std::string::npos) fail("NUL in a line", i.text);
-            if (i.text.find('\n') != std::string::npos) fail("newline in a line", i.text);
+            if (i.text.find_first_of("\r\n") != std::string::npos) fail("line end in a line", i.text);
             if (!decodes(i.text)) fail("not UTF-8", i.text);
         } else if (i.text == "ok") {
             if (!withToken || !first) fail("ok not opening an authenticated client", "");
@@ -137,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool expand = data[0] & 2;
     std::uint32_t seed = 0x9E3779B9u ^ data[0];
     const std::string_view stream = streamOf(data + 1, size - 1, expand);
-    const std::string token = withToken ? "s3cret" : "";
+    const std::string token = withToken ? "k9Qz4TfW2pLx7RvB1mN8sC5d" : "";
 
     ClientLines pieces(token);
     Run run;
@@ -155,9 +156,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         rest.remove_prefix(n);
     }
 
+    // The auth deadline at the end: closes a client still waiting, no other.
+    const bool waiting = pieces.awaitingAuth();
+    check(pieces.expire(), withToken, run);
+    if (waiting != (run.close == CloseReason::AuthTimedOut)) fail("the deadline closed the wrong client", "");
+
     ClientLines whole(token);
     Run once;
     check(whole.feed(stream), withToken, once);
+    check(whole.expire(), withToken, once);
     if (!same(run, once)) fail("pieces differ from the whole", "");
     return 0;
 }
