@@ -1,19 +1,18 @@
-// What serving the line costs, in three cases:
+// What serving the line costs, in three cases, each against `stagectl --port
+// sim serve` run as a child process (the program as a lab runs it):
 //
-// 1. round trips: `position 1` to `stagectl --port sim serve` (a child
-//    process, the program as a lab runs it), over the local socket and over
-//    TCP, against an echo server over the same kind of socket in the same run
+// 1. round trips: `position 1` over the local socket and over TCP, against
+//    an echo server over the same kind of socket in the same run
 //    (a thread here that answers each line with a fixed one). Median and p99
 //    of each. Goals: the server's median under 2x the echo's, its p99 under 1 ms.
-// 2. stall: the longest gap of a 1 ms timer in the server's event loop while
-//    one client pipelines 1,000 `ports` and 8 others query `position` and
-//    `status` one at a time; also the 8 clients' longest round trip. The
-//    server runs in this process (to see its event loop), built as
-//    `stagectl --port sim serve` builds it, the port list read as stagectl
-//    reads it. Goal: under 20 ms.
-// 3. memory: a client of a child `stagectl serve` starts a long jog, then
-//    writes 200 MB of `position 1` lines without reading an answer; the
-//    child's peak resident memory (VmHWM). Goal: under 64 MB. A server that
+// 2. stall: while one client pipelines 1,000 `ports`, 8 others (local and
+//    TCP) query `position` and `status` one at a time: the longest any of
+//    them waited for an answer, which is the server's longest event-loop
+//    stall as its clients feel it. Goal: under 20 ms. A server that has not
+//    answered the 1,000 in 20 s is ended there and the case reported as cut off.
+// 3. memory: a client starts a long jog, then writes 200 MB of `position 1`
+//    lines without reading an answer; the server's peak resident memory
+//    (VmHWM). Goal: under 64 MB. A server that
 //    stops reading such a client leaves part of the 200 MB unsent: what was
 //    sent is reported, and the case ends once 3 s pass without progress.
 //
@@ -21,7 +20,6 @@
 //
 //   line_server_bench [N]      (round trips a way, default 5000)
 #include <fcntl.h>
-#include <cerrno>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -31,34 +29,24 @@
 
 #include <QCoreApplication>
 #include <QProcess>
-#include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iostream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <tuple>
 #include <vector>
 
-#include "app/ini_profile.h"
-#include "app/ms_comm.h"
-#include "app/qt_clock.h"
-#include "app/sim_bus_port.h"
-#include "cli/commands.h"
-#include "cli/line_server.h"
-#include "cli/served_clients.h"
 
 namespace {
 
 using Steady = std::chrono::steady_clock;
-using namespace kvt;
 
 std::atomic<int> g_errors{0};
 
@@ -123,20 +111,21 @@ public:
         buf_.erase(0, nl + 1);
         return answer;
     }
+    // The answer; empty when the server closed.
+    std::string ask(const std::string& l) { return send(l + "\n") ? line() : ""; }
     // The answer, counted as an error unless it starts with "ok" (or `want`).
     std::string query(const std::string& l, const char* want = "ok")
     {
-        if (!send(l + "\n")) return note(l, "(not sent)");
-        const std::string answer = line();
-        return answer.rfind(want, 0) == 0 ? answer : note(l, answer.empty() ? "(closed)" : answer);
+        const std::string answer = ask(l);
+        return answer.rfind(want, 0) == 0 ? answer : note(l, answer);
+    }
+    static std::string note(const std::string& l, const std::string& answer)
+    {
+        if (g_errors++ < 3) std::fprintf(stderr, "%s -> %s\n", l.c_str(), answer.empty() ? "(closed)" : answer.c_str());
+        return answer;
     }
 
 private:
-    static std::string note(const std::string& l, const std::string& answer)
-    {
-        if (g_errors++ < 3) std::fprintf(stderr, "%s -> %s\n", l.c_str(), answer.c_str());
-        return answer;
-    }
     int fd_;
     std::string buf_;
 };
@@ -302,6 +291,10 @@ public:
             if (line.compare(0, k.size(), k) == 0) return std::stol(line.substr(k.size() + 1));
         return -1;
     }
+    void kill()
+    {
+        proc_.kill();
+    }
     ~ServeChild()
     {
         if (proc_.state() == QProcess::NotRunning) return;
@@ -379,138 +372,77 @@ Flood flood(ServeChild& child, double megabytes)
     return f;
 }
 
-// The panel in this process, as `stagectl --port sim --profile F serve` builds it.
-struct InProcess {
-    std::ostringstream printed;
-    cli::Output out{printed, false};
-    CMSComm comm;
-    BusPort busPort{comm};
-    QtClock clock;
-    IniProfile profile;
-    cli::ConsoleView view{out, false}, paramView{out, false}, pulseView{out, false}, customView{out, false};
-    StageCtrl core{busPort, clock, view, profile};
-    cli::ParseResult parsed;
-    std::unique_ptr<cli::Frontend> front;
-    std::unique_ptr<cli::Commands> commands;
-    cli::LineServer server;
-    std::unique_ptr<cli::ServedClients> clients;
-
-    explicit InProcess(const std::string& profilePath) : profile(QString::fromStdString(profilePath))
-    {
-        parsed = cli::parseOptions({"--port", "sim", "--profile", profilePath, "serve"});
-        core.paramDialog.setView(&paramView);
-        core.pulseDialog.setView(&pulseView);
-        core.customStage.setView(&customView);
-        busPort.onBytes = [this](const std::uint8_t* d, std::size_t k) { core.onReceive(d, k); };
-        busPort.onLost = [this](PortLoss how) { core.onPortLost(how); };
-        clock.onTimer = [this](int id) { core.onTimer(id); };
-        auto waitUntil = [](const std::function<bool()>& done) {
-            while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            return true;
-        };
-        // The port list as stagectl reads it, at its real cost.
-        auto portNames = [this] {
-            std::vector<std::string> names = comm.portNames();
-            names.push_back("sim");
-            return names;
-        };
-        front.reset(new cli::Frontend{core,      view, paramView, pulseView, customView, waitUntil,
-                                      [] { return std::string(); }, kSimulatedBusName, false,
-                                      portNames, out, std::cerr});
-        core.onInit();
-        commands = std::make_unique<cli::Commands>(*front);
-    }
-    bool start(std::string& why)
-    {
-        if (!commands->open()) {
-            why = commands->failure();
-            return false;
-        }
-        clients = std::make_unique<cli::ServedClients>(*commands, *front, *parsed.options, server.hooks());
-        server.serve(*clients);
-        return server.listenLocal(cli::localSocketPath("sim"), why) && server.listenTcp("127.0.0.1", 0, "", why);
-    }
-    ~InProcess()
-    {
-        // Every client gone first: closeAll with a client still connected
-        // touches sockets its servers already deleted.
-        for (const auto t0 = Steady::now(); clients && clients->count() > 0 && msSince(t0) < 5000;)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        if (clients) clients->close();
-        server.closeAll();
-        core.onDestroy();
-    }
-};
-
 struct Stall {
-    double loopMs = 0;      // the longest gap of the 1 ms timer
-    double queryMs = 0;     // the 8 clients' longest round trip
+    double queryMs = 0;  // the 8 clients' longest wait for an answer
     double portsSeconds = 0;
     long queries = 0;
+    bool cutOff = false;
 };
 
-// Case 2: one client pipelines 1,000 `ports`, 8 others query meanwhile.
-Stall stall(const std::string& path, int tcpPort)
+// Case 2: one client pipelines 1,000 `ports`, 8 others query meanwhile, one
+// query at a time each. A stall of the server's event loop holds every
+// answer, so the longest wait of the 8 is the longest stall as clients feel
+// it. A server that has not answered the 1,000 within 20 s is ended there.
+Stall stall(ServeChild& child)
 {
-    std::atomic<bool> portsDone{false};
-    std::atomic<int> running{0};
-    std::atomic<long> queries{0};
+    std::atomic<bool> portsDone{false}, cutOff{false};
     std::vector<double> worst(8, 0.0);
+    std::vector<long> counts(8, 0);
     std::vector<std::thread> threads;
-    auto wake = [] { QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::QueuedConnection); };
     for (int k = 0; k < 8; ++k) {
-        const int fd = k % 2 ? connectTcp(tcpPort) : connectLocal(path);
-        ++running;
+        const int fd = k % 2 ? connectTcp(child.port()) : connectLocal(child.socket());
         threads.emplace_back([&, fd, k] {
             Client c(fd);
+            const auto at = static_cast<std::size_t>(k);
             for (long i = 0; !portsDone; ++i) {
                 const auto t0 = Steady::now();
-                c.query(i % 4 == 3 ? "status" : k % 2 ? "position 2" : "position 1");
-                worst[static_cast<std::size_t>(k)] = std::max(worst[static_cast<std::size_t>(k)], msSince(t0));
-                ++queries;
+                const std::string l = i % 4 == 3 ? "status" : k % 2 ? "position 2" : "position 1";
+                const std::string answer = c.ask(l);
+                if (answer.rfind("ok", 0) != 0) {
+                    // Not the server's fault when this case ended it.
+                    if (!cutOff) Client::note(l, answer);
+                    break;
+                }
+                worst[at] = std::max(worst[at], msSince(t0));
+                ++counts[at];
             }
-            --running;
-            wake();
         });
     }
-    double portsSeconds = 0;
-    ++running;
-    threads.emplace_back([&] {
-        Client c(connectLocal(path));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the others under way
+    Stall s;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the others under way
+    {
+        Client c(connectLocal(child.socket()));
         const auto t0 = Steady::now();
         std::string many;
         for (int i = 0; i < 1000; ++i) many += "ports\n";
-        // Written by a thread of its own: a server that stops reading must not
-        // hold this one from reading the answers.
+        // Written by a thread of its own: a server that stops reading must
+        // not hold this one from reading the answers.
         std::thread writer([&] { c.send(many); });
-        for (int i = 0; i < 1000; ++i) {
-            // Each answer is the port list, then its ok line.
-            for (std::string l = c.line(); !l.empty() && l.rfind("ok", 0) != 0; l = c.line()) {
-                if (l.rfind("error", 0) == 0 && g_errors++ < 3) std::fprintf(stderr, "ports -> %s\n", l.c_str());
+        std::atomic<bool> answered{false};
+        std::thread watchdog([&] {
+            while (!answered && msSince(t0) < 20000) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (!answered) {
+                cutOff = true;
+                child.kill();
             }
+        });
+        int oks = 0;
+        // Each answer is the port list, then its own "ok" line.
+        for (std::string l = c.line(); !l.empty(); l = c.line()) {
+            if (l.rfind("ok", 0) == 0 && ++oks == 1000) break;
+            if (l.rfind("error", 0) == 0 && g_errors++ < 3) std::fprintf(stderr, "ports -> %s\n", l.c_str());
         }
+        answered = true;
+        s.portsSeconds = msSince(t0) / 1000;
+        watchdog.join();
         writer.join();
-        portsSeconds = msSince(t0) / 1000;
-        portsDone = true;
-        --running;
-        wake();
-    });
-    double longest = 0;
-    auto last = Steady::now();
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(1);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const auto now = Steady::now();
-        longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
-        last = now;
-    });
-    tick.start();
-    while (running > 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    tick.stop();
+    }
+    portsDone = true;
     for (auto& t : threads) t.join();
-    return {longest, *std::max_element(worst.begin(), worst.end()), portsSeconds, queries.load()};
+    s.cutOff = cutOff;
+    s.queryMs = *std::max_element(worst.begin(), worst.end());
+    for (long n : counts) s.queries += n;
+    return s;
 }
 
 }  // namespace
@@ -561,17 +493,13 @@ int main(int argc, char** argv)
 
     // 2. The event loop while one client asks 1,000 port lists.
     {
-        InProcess panel(folder + "/inprocess.ini");
-        std::string why;
-        if (!panel.start(why)) {
-            std::fprintf(stderr, "cannot serve in-process: %s\n", why.c_str());
-            return 1;
-        }
-        const Stall s = stall(cli::localSocketPath("sim"), panel.server.tcpPort());
-        std::printf("1,000 pipelined `ports` (%.2f s) beside 8 clients querying (%ld queries):\n", s.portsSeconds,
-                    s.queries);
-        std::printf("  longest event-loop stall %7.2f ms (goal < 20: %s); longest query round trip %7.2f ms\n",
-                    s.loopMs, goal(s.loopMs < 20), s.queryMs);
+        ServeChild child;
+        if (!child.start(folder)) return 1;
+        const Stall s = stall(child);
+        std::printf("1,000 pipelined `ports` beside 8 clients querying: %s after %.2f s, %ld queries meanwhile\n",
+                    s.cutOff ? "CUT OFF" : "answered", s.portsSeconds, s.queries);
+        std::printf("  longest wait of a querying client %8.2f ms%s (goal < 20: %s)\n", s.queryMs,
+                    s.cutOff ? " or more" : "", goal(!s.cutOff && s.queryMs < 20));
     }
 
     // 3. The server's memory while a client floods it without reading.
