@@ -67,7 +67,6 @@ int ServedClients::connect(const std::string& name, const std::string& token, se
         c.refused = true;
         c.closing = true;
         send(c, a.refusal);
-        if (hooks_.log) hooks_.log(name + ": " + a.refusal);
         if (hooks_.wantsClose) hooks_.wantsClose(id);
     }
     return id;
