@@ -398,12 +398,13 @@ Stall stall(ServeChild& child)
                 const auto t0 = Steady::now();
                 const std::string l = i % 4 == 3 ? "status" : k % 2 ? "position 2" : "position 1";
                 const std::string answer = c.ask(l);
+                // A wait the cut-off ended counts too: it is at least that long.
+                worst[at] = std::max(worst[at], msSince(t0));
                 if (answer.rfind("ok", 0) != 0) {
                     // Not the server's fault when this case ended it.
                     if (!cutOff) Client::note(l, answer);
                     break;
                 }
-                worst[at] = std::max(worst[at], msSince(t0));
                 ++counts[at];
             }
         });
