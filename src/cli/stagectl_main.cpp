@@ -130,8 +130,9 @@ int main(int argc, char** argv)
     sa.sa_handler = onInterrupt;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, nullptr);
-    // A service is ended with SIGTERM: as Ctrl-C, so that what runs stops and the profile is kept.
-    if (o.command == cli::Command::Serve) {
+    // A service or a session is ended with SIGTERM: as Ctrl-C, so that what
+    // runs stops, every line is answered and the profile is kept.
+    if (o.command == cli::Command::Serve || o.command == cli::Command::Session) {
         struct sigaction term = sa;
         term.sa_handler = onTerminate;
         sigaction(SIGTERM, &term, nullptr);

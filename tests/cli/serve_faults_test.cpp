@@ -206,8 +206,8 @@ TEST(ServeFaults, ASessionCancelsTheJogReadWithItsStop)
     }
 }
 
-// SIGTERM or Ctrl-C with three jogs in one write: the first stops after its
-// move, the other two never start; every client reads each answer, then the
+// SIGTERM or Ctrl-C with three jogs in one write: the first stops after the
+// move on the line, the other two never start; every client reads each answer, then the
 // end of the connection, and the server exits 0.
 TEST(ServeFaults, SigtermAndCtrlCStopWhatRunsCancelWhatWaitsAndAnswerEveryLineBeforeClosing)
 {
@@ -221,7 +221,7 @@ TEST(ServeFaults, SigtermAndCtrlCStopWhatRunsCancelWhatWaitsAndAnswerEveryLineBe
         ASSERT_EQ(a.ask("stage 1 2"), "ok");
         ASSERT_EQ(a.ask("zero 1"), "ok zero 1 0 mm known");
         const std::size_t mark = s.received().size();
-        ASSERT_TRUE(a.send("jog 1 --travel 2\njog 1 --travel 2\njog 1 --travel 2\n"));
+        ASSERT_TRUE(a.send("jog 1 --travel 1 --cycles 3\njog 1 --travel 2\njog 1 --travel 2\n"));
         ASSERT_TRUE(waitFor(b, "running"));
         std::string many;
         for (int i = 0; i < 20000; ++i) many += "position 1\n";
@@ -229,12 +229,12 @@ TEST(ServeFaults, SigtermAndCtrlCStopWhatRunsCancelWhatWaitsAndAnswerEveryLineBe
         ::kill(static_cast<pid_t>(s.serve.processId()), sig);
         const auto got = untilClosed(a);
         ASSERT_EQ(got.size(), 3u) << joined(got);
-        EXPECT_TRUE(startsWith(got[0], "ok jog 1 2 mm") || startsWith(got[0], "error: ")) << got[0];
+        EXPECT_TRUE(startsWith(got[0], "error: ")) << "stopped: " << got[0];
         EXPECT_EQ(got[1], "error: server stopping");
         EXPECT_EQ(got[2], "error: server stopping");
         EXPECT_TRUE(b.closedByServer());
         EXPECT_EQ(s.ended(), 0) << s.err;
-        EXPECT_EQ(s.starts(mark, 1), 1) << "only the first jog moved";
+        EXPECT_EQ(s.starts(mark, 1), 1) << "only the move on the line ended";
     }
 }
 
