@@ -49,6 +49,7 @@ struct Flow {
     cli::Options globals = *cli::parseOptions({"--port", "COM1", "serve"}).options;
     bool pumpWanted = false;
     std::set<int> resumed;  // clients the server is told to read again
+    std::set<int> closed;   // clients the server is told to close
     cli::ServedClients clients{commands, front, globals, hooks()};
 
     Flow()
@@ -76,6 +77,7 @@ struct Flow {
         cli::ServedClients::Hooks h;
         h.wantsPump = [this] { pumpWanted = true; };
         h.wantsRead = [this](int id) { resumed.insert(id); };
+        h.wantsClose = [this](int id) { closed.insert(id); };
         return h;
     }
     // The event loop of a command's wait: time passes, queued turns run.
@@ -169,8 +171,9 @@ TEST(ServedFlow, AStopReadWithTheJogBeforeItAtAnySplitCancelsItBeforeItsFirstFra
     }
 }
 
-// Another client's stop at every moment of a run with a jog queued behind
-// it: the queued jog never starts, and at most the move on the line ends.
+// Another client's stop at every moment of a run with a jog, a query and a
+// quit queued behind it: the queued jog never starts, at most the move on
+// the line ends, and the quit still ends the client.
 TEST(ServedFlow, AStopAtAnyMomentOfARunCancelsWhatWaitsBehindIt)
 {
     const std::string run = "jog 1 --travel 0.2 --speed 12 --cycles 4\n";
@@ -201,14 +204,16 @@ TEST(ServedFlow, AStopAtAnyMomentOfARunCancelsWhatWaitsBehindIt)
             stoppedAt = f.port.writes.size();
             f.clients.feed(b, "stop\n");
         };
-        f.clients.feed(a, run + "jog 2 --travel 0.2\nposition 2\n");
+        f.clients.feed(a, run + "jog 2 --travel 0.2\nposition 2\nquit\n");
         f.settle();
         f.meanwhile = nullptr;
         ASSERT_TRUE(stopped);
         const auto got = f.answers(a);
-        ASSERT_EQ(got.size(), 3u) << joined(got);
+        ASSERT_EQ(got.size(), 4u) << joined(got);
         EXPECT_EQ(got[1], "error: cancelled by stop from b") << joined(got);
         EXPECT_EQ(got[2], "error: cancelled by stop from b") << joined(got);
+        EXPECT_EQ(got[3], "ok") << "a quit still ends the client";
+        EXPECT_EQ(f.closed, std::set<int>{a});
         EXPECT_EQ(f.answers(b), std::vector<std::string>{"ok"});
         EXPECT_EQ(f.starts(mark, 2), 0) << "the queued jog never started";
         EXPECT_LE(f.starts(stoppedAt), 1) << "no move starts after the one on the line";
@@ -240,6 +245,24 @@ TEST(ServedFlow, ClientsTakeTurnsOneCommandEach)
     EXPECT_EQ(f.answers(c).size(), 7u);
 }
 
+// A client's pipelined commands follow one another on the line: another
+// client's command that comes between them is refused, not let in.
+TEST(ServedFlow, AClientsPipelinedCommandsKeepTheLine)
+{
+    Flow f;
+    const int a = f.clients.connect("a", "");
+    const int b = f.clients.connect("b", "");
+    ASSERT_EQ(f.ask(a, "stage 1 2"), "ok");
+    ASSERT_EQ(f.ask(a, "stage 2 2"), "ok");
+    f.clients.feed(a, "jog 1 --travel 0.2\njog 1 --travel 0.2\n");
+    f.turn();  // the first jog, to its end
+    EXPECT_EQ(f.answers(a), std::vector<std::string>{"ok jog 1 0.2 mm unknown"});
+    f.clients.feed(b, "jog 2 --travel 0.2\n");
+    EXPECT_EQ(f.answers(b), std::vector<std::string>{"error: line busy (a: jog 1 --travel 0.2)"});
+    f.settle();
+    EXPECT_EQ(f.answers(a), std::vector<std::string>{"ok jog 1 0.4 mm unknown"});
+}
+
 // A client whose command runs may have 1,000 lines or 1 MiB waiting; the
 // server reads it again once they are answered.
 TEST(ServedFlow, WhatOneClientMayHaveWaitingIsBoundedInLinesAndBytes)
@@ -249,8 +272,8 @@ TEST(ServedFlow, WhatOneClientMayHaveWaitingIsBoundedInLinesAndBytes)
         std::string line;
         std::size_t taken;  // lines taken before it reads no more
     };
-    const std::string wide = "position 1" + std::string(1990, ' ') + "\n";  // 2,001 bytes
-    const Bound bounds[] = {{"lines", "position 1\n", 1000}, {"bytes", wide, (1u << 20) / wide.size() + 1}};
+    const std::string wide = "position 1" + std::string(2038, ' ') + "\n";  // 2,048 bytes and its end
+    const Bound bounds[] = {{"lines", "position 1\n", 1000}, {"bytes", wide, (1u << 20) / 2048}};
     for (const Bound& bound : bounds) {
         SCOPED_TRACE(bound.name);
         Flow f;
