@@ -11,6 +11,7 @@
 #ifdef Q_OS_UNIX
 #include <poll.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #endif
@@ -18,6 +19,27 @@
 namespace kvt {
 
 namespace {
+
+// A port comes and goes with its device node: the device folder's time of
+// change says whether the list can have changed.
+PortListCache::Stamp deviceFolderStamp()
+{
+#ifdef Q_OS_LINUX
+    struct stat st {};
+    if (::stat("/dev", &st) != 0) return std::nullopt;
+    return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+#else
+    return std::nullopt;
+#endif
+}
+
+std::vector<std::string> systemPorts()
+{
+    std::vector<std::string> names;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+        names.push_back(info.portName().toStdString());
+    return names;
+}
 
 // Bytes the system has taken but not yet put on the line.
 qint64 systemQueued(QSerialPort& port)
@@ -47,7 +69,8 @@ bool takesBytesNow(QSerialPort& port)
 
 }  // namespace
 
-CMSComm::CMSComm(QObject* parent, DriverAccess& driver) : QObject(parent), lowLatency_(driver)
+CMSComm::CMSComm(QObject* parent, DriverAccess& driver)
+    : QObject(parent), lowLatency_(driver), systemPorts_(systemPorts, deviceFolderStamp)
 {
     connect(&port_, &QSerialPort::readyRead, this, [this] {
         const QByteArray b = port_.readAll();
@@ -91,9 +114,7 @@ CMSComm::CMSComm(QObject* parent, DriverAccess& driver) : QObject(parent), lowLa
 
 std::vector<std::string> CMSComm::portNames()
 {
-    std::vector<std::string> names;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-        names.push_back(info.portName().toStdString());
+    std::vector<std::string> names = systemPorts_.names();
     for (const std::string& e : extra_)
         if (std::find(names.begin(), names.end(), e) == names.end()) names.push_back(e);
     return names;

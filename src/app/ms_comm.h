@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "app/low_latency.h"
+#include "link/port_list_cache.h"
 #include "link/serial_port.h"
 
 namespace kvt {
@@ -44,6 +45,8 @@ private:
     QSerialPort port_;
     LowLatency lowLatency_;
     std::vector<std::string> extra_;
+    // Listing takes tens of milliseconds: read again only when a device came or went.
+    PortListCache systemPorts_;
 };
 
 }  // namespace kvt

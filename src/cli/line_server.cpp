@@ -1,5 +1,6 @@
 #include "cli/line_server.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHostAddress>
@@ -23,6 +24,8 @@ namespace {
 // Handed to a socket at a time: the rest waits in ClientOutput, where its
 // bound holds.
 constexpr qint64 kSocketChunk = 64 * 1024;
+// What Qt reads ahead of a client's lines.
+constexpr qint64 kReadBuffer = 64 * 1024;
 
 QString runtimeFolder()
 {
@@ -83,6 +86,7 @@ std::string localSocketPath(const std::string& port)
 struct LineServer::Conn {
     QIODevice* socket = nullptr;
     bool closing = false;
+    bool paused = false;  // not read until what it has waiting is answered
 };
 
 LineServer::LineServer(ServedClients::Hooks hooks) : outer_(std::move(hooks))
@@ -103,6 +107,7 @@ ServedClients::Hooks LineServer::hooks()
     ServedClients::Hooks h = outer_;
     h.wantsWrite = [this](int id) { writeSome(id); };
     h.wantsClose = [this](int id) { closeWhenWritten(id); };
+    h.wantsRead = [this](int id) { resumeReading(id); };
     h.wantsPump = [this] {
         if (pumpQueued_) return;
         pumpQueued_ = true;
@@ -211,17 +216,7 @@ void LineServer::accept(QIODevice* socket, const std::string& name, const std::s
         QTimer::singleShot(serve::kAuthDeadlineSeconds * 1000, this, [this, id] {
             if (clients_ && conns_.count(id)) clients_->authDeadline(id);
         });
-    QObject::connect(socket, &QIODevice::readyRead, this, [this, id] {
-        auto it = conns_.find(id);
-        if (it == conns_.end()) return;
-        QIODevice* s = it->second.socket;
-        char buf[16 * 1024];
-        for (qint64 n; !it->second.closing && (n = s->read(buf, sizeof buf)) > 0;) {
-            clients_->feed(id, std::string_view(buf, static_cast<std::size_t>(n)));
-            it = conns_.find(id);
-            if (it == conns_.end()) return;
-        }
-    });
+    QObject::connect(socket, &QIODevice::readyRead, this, [this, id] { readSome(id); });
     QObject::connect(socket, &QIODevice::bytesWritten, this, [this, id] { writeSome(id); });
     // Queued: a close asked inside a handler must not pull the socket away under it.
     if (auto* l = qobject_cast<QLocalSocket*>(socket))
@@ -230,6 +225,38 @@ void LineServer::accept(QIODevice* socket, const std::string& name, const std::s
         QObject::connect(t, &QTcpSocket::disconnected, this, [this, id] { dropped(id); }, Qt::QueuedConnection);
     if (closeOnAccept_ == id) closeWhenWritten(id);
     writeSome(id);  // a refusal
+}
+
+void LineServer::readSome(int id)
+{
+    auto it = conns_.find(id);
+    if (it == conns_.end() || !clients_) return;
+    QIODevice* s = it->second.socket;
+    // What Qt holds unread is bounded too, so that the kernel holds the rest
+    // and the client's writes block.
+    if (auto* l = qobject_cast<QLocalSocket*>(s)) l->setReadBufferSize(kReadBuffer);
+    if (auto* t = qobject_cast<QTcpSocket*>(s)) t->setReadBufferSize(kReadBuffer);
+    char buf[16 * 1024];
+    while (!it->second.closing) {
+        if (!clients_->accepting(id)) {
+            it->second.paused = true;
+            return;
+        }
+        const qint64 n = s->read(buf, sizeof buf);
+        if (n <= 0) return;
+        clients_->feed(id, std::string_view(buf, static_cast<std::size_t>(n)));
+        it = conns_.find(id);
+        if (it == conns_.end()) return;
+    }
+}
+
+void LineServer::resumeReading(int id)
+{
+    auto it = conns_.find(id);
+    if (it == conns_.end() || !it->second.paused || !clients_ || !clients_->accepting(id)) return;
+    it->second.paused = false;
+    // Not inside the answering that freed it: bytes already read raise no readyRead again.
+    QTimer::singleShot(0, this, [this, id] { readSome(id); });
 }
 
 void LineServer::writeSome(int id)
@@ -277,6 +304,25 @@ void LineServer::dropped(int id)
     s->disconnect(this);
     s->deleteLater();
     if (clients_) clients_->disconnected(id);
+}
+
+void LineServer::closeGracefully(int graceMs)
+{
+    tick_.stop();
+    if (local_) local_->close();
+    for (auto& [s, token] : tcp_) s->close();
+    // Each connection closes once what waits for it is written; one that
+    // does not read is cut at the end of the grace time.
+    std::vector<int> ids;
+    for (const auto& [id, conn] : conns_) ids.push_back(id);
+    for (int id : ids) closeWhenWritten(id);
+    bool over = false;
+    QTimer grace;
+    grace.setSingleShot(true);
+    QObject::connect(&grace, &QTimer::timeout, [&] { over = true; });
+    grace.start(graceMs);
+    while (!conns_.empty() && !over) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    closeAll();
 }
 
 void LineServer::closeAll()

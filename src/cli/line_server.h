@@ -45,11 +45,17 @@ public:
     // Where it listens, for the operator: "/run/user/1000/stagectrl-sim.sock, 127.0.0.1:5025".
     std::string where() const;
     int tcpPort() const;  // the first TCP listener's port (0: none)
+    // Stops listening, writes what waits for each client and closes it; what a
+    // client has not read after `graceMs` is dropped. Runs the event loop meanwhile.
+    void closeGracefully(int graceMs);
+    // Closes every connection at once, what waits dropped.
     void closeAll();
 
 private:
     struct Conn;
     void accept(QIODevice* socket, const std::string& name, const std::string& token);
+    void readSome(int id);
+    void resumeReading(int id);
     void writeSome(int id);
     void closeWhenWritten(int id);
     void dropped(int id);

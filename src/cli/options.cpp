@@ -249,6 +249,10 @@ Options parse(const std::vector<std::string>& args, const Options* session)
             o.limits = limitsOf(extra);
             break;
         case Command::Serve:
+            // A limit of the whole call would end serving in the middle of a client's command.
+            if (o.timeoutS)
+                throw Bad{2, "--timeout does not apply to serve: it serves until Ctrl-C or SIGTERM; a "
+                             "client's own call through it takes --timeout"};
             if (auto* v = opt("--tcp")) o.tcpPort = integer("--tcp", *v, 0, 65535);  // 0: any free one
             if (auto* v = opt("--listen")) {
                 const auto colon = v->rfind(':');

@@ -20,6 +20,7 @@ bool standardErrorIsTerminal();
 class ProgressLine {
 public:
     ProgressLine(std::ostream& out, bool enabled) : out_(out), enabled_(enabled) {}
+    bool enabled() const { return enabled_; }
     ~ProgressLine() { clear(); }
     // Draws the run's progress at most five times a second; clears it when
     // no run goes on.

@@ -1,6 +1,7 @@
 // stagectl serve: the headless owner of the line, for a lab PC without a
 // display or a service started at login.
 #include <iostream>
+#include <utility>
 
 #include "cli/line_server.h"
 #include "cli/serving.h"
@@ -8,14 +9,25 @@
 
 namespace kvt::cli {
 
-int serveLine(Commands& commands, Frontend& front, const Options& o)
+namespace {
+
+// How long the last answers may take to reach a client that does not read.
+constexpr int kCloseGraceMs = 2000;
+
+}  // namespace
+
+int serveLine(Commands& commands, Frontend& front, const Options& o, std::function<void(const std::string&)>& end)
 {
     auto failed = [&](const std::string& why) {
         front.err << "stagectl: " << why << '\n';
         return 1;
     };
     // Whoever opens the port serves it: opened first, so that the name is ours.
-    if (!commands.open()) return failed(commands.failure());
+    // Its refusal is said once, here, not also as the panel's box.
+    auto muted = std::exchange(front.out.muted, [] { return true; });
+    const bool opened = commands.open();
+    front.out.muted = std::move(muted);
+    if (!opened) return failed(commands.failure());
     ServedClients::Hooks hooks;
     hooks.log = [&](const std::string& t) { front.err << "stagectl: " << t << '\n'; };
     hooks.heldElsewhere = [&]() -> std::string { return commands.idle() ? "" : "a run left going on"; };
@@ -33,10 +45,19 @@ int serveLine(Commands& commands, Frontend& front, const Options& o)
     }
     front.err << "stagectl: serving " << o.port << " on " << server.where() << '\n';
     front.err.flush();
-    front.waitUntil([] { return false; });  // until Ctrl-C
-    clients.close();
-    clients.stopAll("stagectl serve (interrupted)");
-    server.closeAll();
+    bool ending = false;
+    // Called from the event loop, maybe inside a client's command.
+    end = [&](const std::string& cause) {
+        ending = true;
+        clients.end(cause);
+    };
+    front.waitUntil([&] { return ending; });  // false: the second Ctrl-C
+    clients.end("stagectl serve");
+    // The command going on ends after the move on the line; every line read is answered.
+    front.waitUntil([&] { return clients.settled(); });
+    clients.answerWaiting();
+    end = nullptr;
+    server.closeGracefully(kCloseGraceMs);
     return 0;
 }
 

@@ -44,6 +44,17 @@ serve::ClientOutput* ServedClients::output(int id)
     return it == clients_.end() ? nullptr : &it->second->output;
 }
 
+bool ServedClients::accepting(int id) const
+{
+    auto it = clients_.find(id);
+    if (it == clients_.end()) return false;
+    const ServedClient& cl = *it->second;
+    if (cl.queue.size() >= kMaxWaitingLines) return false;
+    std::size_t bytes = 0;
+    for (const ServedClient::Waiting& w : cl.queue) bytes += w.in.text.size();
+    return bytes < kMaxWaitingBytes;
+}
+
 int ServedClients::connect(const std::string& name, const std::string& token, serve::Reach reach)
 {
     const serve::Admission a = door_.admit(reach, !token.empty(), counts(), doorClockMs());
@@ -89,48 +100,91 @@ void ServedClients::aimAt(ServedClient* cl)
         v->setYes(cl && cl->yes);
 }
 
+namespace {
+
+bool isWord(const serve::ClientInput& in, const char* word)
+{
+    if (in.kind != serve::ClientInput::Kind::Command) return false;
+    std::string why;
+    const auto words = splitLine(in.text, why);
+    return words && words->size() == 1 && (*words)[0] == word;
+}
+
+}  // namespace
+
 void ServedClients::feed(int id, std::string_view bytes)
 {
     ServedClient* cl = find(id);
     if (!cl || cl->closing) return;
     serve::FedLines fed = cl->lines.feed(bytes);
     for (serve::ClientInput& item : fed.items) {
-        // A stop acts when it is read, even behind the client's own command;
-        // its answer keeps its place.
-        std::string why;
-        const auto words = item.kind == serve::ClientInput::Kind::Command ? splitLine(item.text, why)
-                                                                          : std::nullopt;
-        const bool stop = words && words->size() == 1 && (*words)[0] == "stop";
+        // A stop acts when it is read, on what this client sent before it
+        // as on the holder's; its answer keeps its place.
+        const bool stop = isWord(item, "stop");
         if (stop) stopFrom(*cl);
         cl->queue.push_back({std::move(item), stop});
     }
-    answerHeads(*cl);
     if (fed.close != serve::CloseReason::None) {
         cl->closing = true;
         cl->queue.clear();
         if (!fed.closing.empty()) send(*cl, fed.closing);
         if (hooks_.log) hooks_.log(cl->name + ": " + fed.closing);
         if (hooks_.wantsClose) hooks_.wantsClose(id);
+        return;
     }
+    // One at once, for a client that asks and waits; the rest in turns.
+    answerOne(*cl);
+    if (turnWaits()) wantsPump();
 }
 
-void ServedClients::answerHeads(ServedClient& cl)
+void ServedClients::wantsPump()
 {
-    while (!cl.queue.empty() && !cl.gone && executing_ != &cl && reserved_ != &cl) {
-        const ServedClient::Waiting item = cl.queue.front();
-        if (item.in.kind == serve::ClientInput::Kind::Answer) {
-            cl.queue.pop_front();
-            answerError(cl, item.in.text);
-            continue;
-        }
-        if (!answerAtOnce(cl, item.in.text, item.acted)) {
-            // It needs the line, which is free: the pump carries it out.
-            reserved_ = &cl;
-            if (hooks_.wantsPump) hooks_.wantsPump();
-            return;
-        }
-        if (!cl.queue.empty()) cl.queue.pop_front();
+    if (hooks_.wantsPump) hooks_.wantsPump();
+}
+
+bool ServedClients::answerOne(ServedClient& cl)
+{
+    if (cl.queue.empty() || cl.gone || executing_ == &cl || reserved_ == &cl) return false;
+    const ServedClient::Waiting item = cl.queue.front();
+    if (item.in.kind == serve::ClientInput::Kind::Answer) {
+        cl.queue.pop_front();
+        answerError(cl, item.in.text);
+    } else if (closed_ && !item.acted && !isWord(item.in, "quit")) {
+        cl.queue.pop_front();
+        answerError(cl, "error: server stopping");
+    } else if (!answerAtOnce(cl, item.in.text, item.acted)) {
+        // It needs the line, which is free: promised to it, carried out by the pump.
+        reserved_ = &cl;
+        wantsPump();
+        return true;
+    } else if (!cl.queue.empty()) {  // a quit emptied it
+        cl.queue.pop_front();
     }
+    if (hooks_.wantsRead && !cl.gone) hooks_.wantsRead(cl.id);
+    return true;
+}
+
+bool ServedClients::turn()
+{
+    // Round robin from the client after the one served last.
+    auto it = clients_.upper_bound(lastTurn_);
+    for (std::size_t n = 0; n < clients_.size(); ++n, ++it) {
+        if (it == clients_.end()) it = clients_.begin();
+        const int id = it->first;
+        if (answerOne(*it->second)) {
+            lastTurn_ = id;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ServedClients::turnWaits() const
+{
+    if (reserved_ && !pumping_ && !closed_) return true;
+    for (const auto& [id, cl] : clients_)
+        if (!cl->gone && !cl->queue.empty() && executing_ != cl.get() && reserved_ != cl.get()) return true;
+    return false;
 }
 
 std::string ServedClients::busyText(const ServedClient& asking) const
@@ -150,12 +204,18 @@ std::string ServedClients::holder() const
 
 void ServedClients::pump()
 {
-    if (pumping_) return;
+    turn();
+    if (reserved_ && !pumping_ && !closed_) executeReserved();
+    if (!pumping_) forget();
+    if (turnWaits()) wantsPump();
+}
+
+void ServedClients::executeReserved()
+{
     pumping_ = true;
-    while (reserved_ && !closed_) {
-        ServedClient& cl = *reserved_;
-        reserved_ = nullptr;
-        if (cl.gone || cl.queue.empty()) break;
+    ServedClient& cl = *reserved_;
+    reserved_ = nullptr;
+    if (!cl.gone && !cl.queue.empty()) {
         const std::string line = cl.queue.front().in.text;
         cl.queue.pop_front();
         std::string why;
@@ -163,15 +223,11 @@ void ServedClients::pump()
         const ParseResult parsed = words ? parseSessionCommand(*words, globals_) : ParseResult{};
         if (parsed.options)  // read once already when it was promised the line
             execute(cl, line, *parsed.options);
-        answerHeads(cl);
-        if (!reserved_)
-            for (auto& [id, other] : clients_) {
-                if (reserved_) break;
-                answerHeads(*other);
-            }
     }
     pumping_ = false;
-    forget();
+    if (hooks_.wantsRead && !cl.gone) hooks_.wantsRead(cl.id);
+    // Its next line first: a client's own commands follow one another on the line.
+    answerOne(cl);
 }
 
 void ServedClients::execute(ServedClient& cl, const std::string& line, const Options& o)
@@ -201,31 +257,28 @@ void ServedClients::finish(ServedClient& cl, const std::string& command, bool ok
 void ServedClients::stopFrom(ServedClient& by)
 {
     if (hooks_.log) hooks_.log(by.name + ": stop");
+    cancelWaiting(by, "error: cancelled by stop from " + by.name);
     stopAll(by.name);
+}
+
+void ServedClients::cancelWaiting(ServedClient& cl, const std::string& answer)
+{
+    // What waits would move later, by surprise: each still answered in its
+    // place. A stop has acted already; a quit still ends the client, as in a session.
+    for (ServedClient::Waiting& w : cl.queue) {
+        if (w.acted || isWord(w.in, "quit")) continue;
+        w.in = {serve::ClientInput::Kind::Answer, answer};
+    }
 }
 
 void ServedClients::stopAll(const std::string& by)
 {
-    for (ServedClient* h : {executing_, reserved_}) {
-        if (!h) continue;
-        // What the holder queued would move later, by surprise: dropped,
-        // each still answered in its place.
-        // A quit still ends the client, as in a session.
-        for (ServedClient::Waiting& w : h->queue) {
-            std::string why;
-            const auto words = w.in.kind == serve::ClientInput::Kind::Command ? splitLine(w.in.text, why)
-                                                                              : std::nullopt;
-            if (w.acted || (words && words->size() == 1 && (*words)[0] == "quit")) continue;
-            w.in = {serve::ClientInput::Kind::Answer, "error: cancelled by stop from " + by};
-        }
-    }
-    if (reserved_) {
-        ServedClient* r = reserved_;
-        reserved_ = nullptr;
-        answerHeads(*r);
-    }
+    for (ServedClient* h : {executing_, reserved_})
+        if (h) cancelWaiting(*h, "error: cancelled by stop from " + by);
+    reserved_ = nullptr;  // its command is now an answer
     commands_.stop();
     watchers([&](ServedClient&) { front_.out.watchEvent("stop", {{"by", by}}, "event stop " + by); });
+    if (turnWaits()) wantsPump();
 }
 
 void ServedClients::disconnected(int id)
@@ -240,7 +293,7 @@ void ServedClients::disconnected(int id)
         commands_.stop();
     }
     // Not here: this may run inside a write to that very client.
-    if (hooks_.wantsPump) hooks_.wantsPump();
+    wantsPump();
 }
 
 void ServedClients::forget()
@@ -255,7 +308,29 @@ void ServedClients::forget()
 void ServedClients::close()
 {
     closed_ = true;
-    reserved_ = nullptr;
+    reserved_ = nullptr;  // answered in its turn
+    if (turnWaits()) wantsPump();
+}
+
+void ServedClients::end(const std::string& why)
+{
+    if (closed_) return;
+    if (hooks_.log) hooks_.log(why + ": serving ends; what runs stops after the move on the line");
+    close();
+    commands_.stop();
+    watchers([&](ServedClient&) { front_.out.watchEvent("stop", {{"by", why}}, "event stop " + why); });
+}
+
+bool ServedClients::settled() const
+{
+    return !pumping_ && !executing_ && !turnWaits();
+}
+
+void ServedClients::answerWaiting()
+{
+    if (pumping_) return;
+    while (turn()) {
+    }
 }
 
 }  // namespace kvt::cli

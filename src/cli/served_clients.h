@@ -9,8 +9,13 @@
 // (...)"), never queued behind another's work; a client's own commands queue.
 // Queries (status, position, limits, estimate, ports, *IDN?) and a client's
 // own settings are answered at once from what the panel keeps. `stop` from
-// any client stops what runs and drops what its holder queued. A client that
-// goes away stops its run after the move on the line.
+// any client stops what runs and cancels what waits, its own lines before it
+// too. A client that goes away stops its run after the move on the line.
+//
+// Clients take turns: a read answers one of its lines at once, the rest are
+// answered one a turn (wantsPump), so that no client holds the event loop.
+// A client with kMaxWaitingLines lines or kMaxWaitingBytes waiting is not
+// read until they are answered.
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -37,12 +42,17 @@ public:
         // A command line is to be carried out outside the socket's own
         // handler, so that the client's further lines (a stop) are read.
         std::function<void()> wantsPump;
+        // The client may be read again: what it had waiting was answered.
+        std::function<void(int id)> wantsRead;
         // What the activity log says of a client.
         std::function<void(const std::string&)> log;
         // What holds the line outside the clients (the window's own run);
         // empty when nothing does.
         std::function<std::string()> heldElsewhere;
     };
+
+    static constexpr std::size_t kMaxWaitingLines = 1000;
+    static constexpr std::size_t kMaxWaitingBytes = 1 << 20;
 
     ServedClients(Commands& commands, Frontend& front, const Options& globals, Hooks hooks);
     ~ServedClients();
@@ -57,7 +67,10 @@ public:
     // The client went away.
     void disconnected(int id);
     serve::ClientOutput* output(int id);
-    // Carries out the clients' waiting commands; nothing while one is under way.
+    // Its socket may be read: it has less than its bound waiting.
+    bool accepting(int id) const;
+    // One turn: a line of the next client with one waiting, then the command
+    // promised the line, unless one is under way.
     void pump();
     // Watch: what changed since the last tick, to the clients that watch.
     void tick();
@@ -65,8 +78,16 @@ public:
     void message(const std::string& text);
     // The window's 停止 or the end of serving: stops what runs, drops what waits.
     void stopAll(const std::string& by);
-    // Nothing new starts any more (the server ends).
+    // Nothing new starts any more (the window's port closes): what waits is
+    // answered "error: server stopping".
     void close();
+    // The end of serving (SIGTERM, Ctrl-C): as close(), and what runs stops
+    // after the move on the line.
+    void end(const std::string& why);
+    // Every line read has its answer and no command is under way.
+    bool settled() const;
+    // Answers what waits at once, without turns (the last thing before closing).
+    void answerWaiting();
 
     // Around each client's command that is carried out.
     std::function<void()> commandStarts;
@@ -80,7 +101,12 @@ public:
 
 private:
     struct Snapshot;
-    void answerHeads(ServedClient& cl);
+    bool answerOne(ServedClient& cl);
+    bool turn();
+    bool turnWaits() const;
+    void executeReserved();
+    void cancelWaiting(ServedClient& cl, const std::string& answer);
+    void wantsPump();
     bool answerAtOnce(ServedClient& cl, const std::string& line, bool acted);
     void answerError(ServedClient& cl, const std::string& line);
     void execute(ServedClient& cl, const std::string& line, const Options& o);
@@ -101,6 +127,7 @@ private:
     Hooks hooks_;
     std::map<int, std::unique_ptr<ServedClient>> clients_;
     int nextId_ = 1;
+    int lastTurn_ = 0;  // the client whose line was answered last
     ServedClient* executing_ = nullptr;
     std::string executingLine_;
     ServedClient* reserved_ = nullptr;  // its head waits for the pump: the line is promised

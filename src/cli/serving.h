@@ -12,8 +12,11 @@
 
 namespace kvt::cli {
 
-// Opens the port and serves it until `waitUntil` gives up (Ctrl-C). The exit status.
-int serveLine(Commands& commands, Frontend& front, const Options& o);
+// Opens the port and serves it until `end` is called (SIGTERM, Ctrl-C; set
+// while serving): what runs stops after the move on the line, what waits is
+// answered "error: server stopping", every answer is written, then each
+// connection closes. The exit status.
+int serveLine(Commands& commands, Frontend& front, const Options& o, std::function<void(const std::string&)>& end);
 
 // When a panel serves o.port, carries the command (or the session) out
 // through it and gives the exit status; nothing when none serves it.

@@ -130,8 +130,9 @@ int main(int argc, char** argv)
     sa.sa_handler = onInterrupt;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, nullptr);
-    // A service is ended with SIGTERM: as Ctrl-C, so that what runs stops and the profile is kept.
-    if (o.command == cli::Command::Serve) {
+    // A service or a session is ended with SIGTERM: as Ctrl-C, so that what
+    // runs stops, every line is answered and the profile is kept.
+    if (o.command == cli::Command::Serve || o.command == cli::Command::Session) {
         struct sigaction term = sa;
         term.sa_handler = onTerminate;
         sigaction(SIGTERM, &term, nullptr);
@@ -225,6 +226,9 @@ int main(int argc, char** argv)
     clock.onTimer = [&](int id) { core.onTimer(id); };
 
     const bool inSession = o.command == cli::Command::Session;
+    // A server ends through endServing: its clients' commands are answered first.
+    const bool serving = o.command == cli::Command::Serve;
+    std::function<void(const std::string&)> endServing;
     cli::Session* session = nullptr;
     // A reader that went away stops what runs, as Ctrl-C does, and the profile
     // is saved: no signal kills us first.
@@ -241,9 +245,11 @@ int main(int argc, char** argv)
         std::streambuf* b;
         ~RestoreCout() { std::cout.rdbuf(b); }
     } restoreCout{plainCout};
+    // Only while a progress line is shown: the status it reads estimates the
+    // whole loaded program, and a server or a session would wake for nothing.
     QTimer progressTick;
     QObject::connect(&progressTick, &QTimer::timeout, [&] { progress.update(panelStatus(core)); });
-    progressTick.start(200);
+    if (progress.enabled()) progressTick.start(200);
 
     bool stopAsked = false;
     // One-shot: the limit holds for the whole call; a session: for each command.
@@ -257,7 +263,7 @@ int main(int argc, char** argv)
         while (!done()) {
             if (g_interrupted || timedOut) return false;
             // A stopped run says so and ends: nothing else comes.
-            if (!inSession && stopAsked && !core.engine.running()) return false;
+            if (!inSession && !serving && stopAsked && !core.engine.running()) return false;
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
         return true;
@@ -298,6 +304,12 @@ int main(int argc, char** argv)
         }
         if (g_interrupted || stopAsked) return;
         stopAsked = true;
+        if (endServing) {
+            endServing(g_terminated ? "SIGTERM" : "Ctrl-C");
+            if (const auto w = core.engine.stopWait())
+                std::cerr << "stagectl: " << kvt::stoppingText(*w) << " (Ctrl-C again ends at once)\n";
+            return;
+        }
         if (!commands.stoppable()) {
             // A session ends after the command going on, as at end of input.
             if (session)
@@ -322,7 +334,7 @@ int main(int argc, char** argv)
     int status = 0;
     if (o.command == cli::Command::Serve) {
         progress.clear();
-        status = cli::serveLine(commands, front, o);
+        status = cli::serveLine(commands, front, o, endServing);
     } else if (inSession) {
         front.failuresOnStderr = false;
         out.statusLines = true;
@@ -355,7 +367,7 @@ int main(int argc, char** argv)
     if (const auto failed = profile.sync()) std::cerr << "stagectl: " << *failed << '\n';
 
     if (g_outputGone) return 141;
-    if (g_terminated) return status;
+    if (g_terminated || (serving && !g_interrupted)) return status;
     if (g_interrupted || stopAsked) return 130;
     if (timedOut && status != 0) {
         std::cerr << "stagectl: gave up after " << *o.timeoutS << " s\n";

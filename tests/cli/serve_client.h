@@ -45,6 +45,7 @@ public:
     }
     LineClient(LineClient&& o) noexcept : fd_(o.fd_), buf_(std::move(o.buf_)) { o.fd_ = -1; }
     ~LineClient() { close(); }
+    int fd() const { return fd_; }
     void close()
     {
         if (fd_ >= 0) ::close(fd_);

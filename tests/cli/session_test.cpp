@@ -360,12 +360,14 @@ struct Ending {
     const char* cancelled;
 };
 
-TEST(StagectlSessionPty, EndOfInputOrCtrlCMidRunStopsSavesAndEnds)
+TEST(StagectlSessionPty, EndOfInputCtrlCOrSigtermMidRunStopsSavesAndEnds)
 {
     const Ending endings[] = {
         {"end of input", [](SessionProc& s) { s.p.closeWriteChannel(); }, 1,
          "error: cancelled: end of input"},
         {"Ctrl-C", [](SessionProc& s) { ::kill(static_cast<pid_t>(s.p.processId()), SIGINT); }, 130,
+         "error: cancelled: interrupted"},
+        {"SIGTERM", [](SessionProc& s) { ::kill(static_cast<pid_t>(s.p.processId()), SIGTERM); }, 1,
          "error: cancelled: interrupted"},
     };
     for (const Ending& e : endings) {
