@@ -1228,6 +1228,41 @@ TEST_F(RunFixture, DisconnectEndsTheRun)
 }
 
 
+// ---- A pause ends with its run
+
+// The timer of a dwell that Stop ended does nothing: it neither cuts short the
+// dwell of a run started right after, nor holds what comes in.
+TEST_F(RunFixture, AStoppedDwellsTimerLeavesTheNextRunsDwellWhole)
+{
+    rig.bus.setTimeScale(0);
+    addStep(1, 10, 0, 19, 400);
+    addStep(2, 10);
+    rig.press(RunButton);
+    while (!rig.ctrl.paused()) rig.advance(1);
+    rig.press(StopButton);
+    EXPECT_FALSE(rig.ctrl.paused());
+    sent.clear();
+    rig.press(RunButton);
+    rig.advance(2000);
+    ASSERT_GE(timeOf(G(1)), 0);
+    ASSERT_GE(timeOf(D(2, 0)), 0);
+    EXPECT_GE(timeOf(D(2, 0)) - timeOf(G(1)), 400);
+}
+
+// What the dwell held is handled when Stop ends it, not at some later event.
+TEST_F(RunFixture, StopHandsOnWhatTheDwellHeldAtOnce)
+{
+    rig.bus.setTimeScale(0);
+    addStep(1, 10, 0, 19, 5000);
+    addStep(1, 10);
+    rig.press(RunButton);
+    while (!rig.ctrl.paused()) rig.advance(1);
+    rig.receive(replyOf(3, 'k', 'o'));
+    ASSERT_EQ(rig.ctrl.log.text().find("#03"), std::string::npos) << "held by the dwell";
+    rig.press(StopButton);
+    EXPECT_NE(rig.ctrl.log.text().find("#03"), std::string::npos);
+}
+
 // ---- A move the run gave up on, while its end is still to come
 
 // Another controller's restart ends the run while @1 moves: its end is still
