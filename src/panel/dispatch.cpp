@@ -79,7 +79,6 @@ void Dispatch::hold(const std::uint8_t* data, std::size_t n)
             // The run is over now, not when its dwell runs out: its next step
             // must not go out first. (A group's 10 ms pause runs out instead:
             // its members are armed, and only its start disarms them.)
-            keep();
             guarded(owner_, screen_, [&] { handle(r); });
             continue;
         }

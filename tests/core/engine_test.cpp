@@ -1263,6 +1263,27 @@ TEST_F(RunFixture, StopHandsOnWhatTheDwellHeldAtOnce)
     EXPECT_NE(rig.ctrl.log.text().find("#03"), std::string::npos);
 }
 
+// A restart notice ends the run during its dwell; what came behind it in the
+// same read is handled too, not left until bytes come again.
+TEST_F(RunFixture, ARestartNoticeEndsTheDwellAndWhatFollowsItIsHandled)
+{
+    rig.bus.setTimeScale(0);
+    addStep(1, 10, 0, 19, 5000);
+    addStep(1, 10);
+    rig.press(RunButton);
+    while (!rig.ctrl.paused()) rig.advance(1);
+    std::vector<std::uint8_t> bytes = replyOf(2, 'k', 'o', 0xEF);
+    const std::vector<std::uint8_t> stray = replyOf(3, 'k', 'o');
+    bytes.insert(bytes.end(), stray.begin(), stray.end());
+    const std::size_t before = frames().size();
+    rig.receive(bytes);
+    EXPECT_FALSE(engine().running());
+    EXPECT_EQ(rig.view.messages, Lines{"控制器重启!"});
+    EXPECT_NE(rig.ctrl.log.text().find("#03"), std::string::npos);
+    rig.advance(10000);
+    EXPECT_EQ(frames().size(), before);
+}
+
 // ---- A move the run gave up on, while its end is still to come
 
 // Another controller's restart ends the run while @1 moves: its end is still

@@ -278,6 +278,34 @@ TEST_P(ChainHoldsTheLine, RefusesAnotherExchangeUntilItsRepliesCame)
     EXPECT_GE(rig.ctrl.records.ofAddress(4).deviceAddressCode, 0);
 }
 
+// Nor does a chain start over an exchange that holds the line.
+TEST(PulseOverAnExchange, IsRefusedWhileAJogHoldsTheLine)
+{
+    SimRig rig({{3, 7310}});
+    FakeView pulseView;
+    rig.ctrl.pulseDialog.setView(&pulseView);
+    rig.connect();
+    rig.ctrl.records.ofAddress(3).stageType = StageKvtA;
+    rig.choose(AddressList, 2);
+    rig.advance(300);
+    rig.ctrl.paramDialog.workingParameters.pulseOutput = 1;
+    bool opened = false;
+    rig.view.dialogs[PulseDialog] = [&] {
+        opened = true;
+        rig.ctrl.guarded([&] { rig.ctrl.pulseDialog.onCommand(PulseStartButton); });
+        return false;
+    };
+    rig.type(TravelEdit, "5");
+    rig.press(JogButton);
+    ASSERT_TRUE(rig.ctrl.engine.running());
+    rig.view.messages.clear();
+    rig.press(PulseButton);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(rig.view.messages, std::vector<std::string>{"线路正忙：请等当前操作结束后再输出脉冲。"});
+    rig.advance(30000);
+    for (const auto& f : rig.frames()) EXPECT_NE(f.substr(12, 2), "48") << "no pulse frame";
+}
+
 const char* const kChainWaits = "脉冲输出正在等待@3的回复，线路占用中，请稍后再试。";
 
 const ChainCase kChainCases[] = {
