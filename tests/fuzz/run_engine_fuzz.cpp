@@ -15,13 +15,15 @@
 //     until the next command, nothing goes out but the rest of the
 //     synchronized group being armed and its start; once the run has ended,
 //     nothing at all, however long the clock runs (a dwell or a pause of the
-//     stopped run sends nothing, a command held behind it runs nothing).
+//     stopped run sends nothing, a command held behind it runs nothing);
+//   - no run or jog starts but in the event of a command.
 //
 // Stops and clients' jogs (a travel typed, 点动执行 pressed, the field put
 // back, whether the window shows the button on or not) come at any point.
 //
 // The first input byte chooses the program: three sequential steps on
-// @1..@3, or two synchronized pairs of @1 and @2. The rest is events.
+// @1..@3 with a dwell of 300 ms after each, or two synchronized pairs of @1
+// and @2. The rest is events.
 //
 // The program is built on the panel once, saved, and that session closed (its
 // profile keeps each address's stage type). Every input starts a fresh core
@@ -92,6 +94,8 @@ Prepared prepare(bool sync, const kvt::test::TempDir& dir)
     rig.connect();
     rig.advance(500);
     if (sync) rig.press(Sync2Radio);
+    // A dwell after each sequential step, for stops and jogs to come during.
+    if (!sync) rig.type(DelayEdit, "300");
     const std::vector<int>& addresses = programOrder(sync);
     for (int a : addresses) {
         rig.choose(AddressList, a - 1);
@@ -160,6 +164,7 @@ struct Session {
         rig.press(LoadButton);
         // The last step again, by hand: the program is unsaved, as when built.
         rig.press(DeleteButton);
+        if (!sync) rig.type(DelayEdit, "300");
         rig.type(TravelEdit, "0.05");
         rig.press(AddButton);
         if (rig.ctrl.program.count() != addresses.size())
@@ -271,6 +276,10 @@ struct Session {
         if (!byOperator && wasIdle && frames != before)
             fail("frame while the link is idle",
                  std::to_string(frames - before) + " frames, the last " + kvt::test::hex(lastFrame));
+        // A command runs when it comes or is refused then: none held behind a
+        // pause may start a run or jog later, on fields put back since.
+        if (!byOperator && !wasRunning && rig.ctrl.engine.running())
+            fail("a run or jog started with no command", kvt::test::hex(lastFrame));
         if (stopped && frames != before) {
             sinceStop += frames - before;
             // A member of the group being armed: its D S P and flag, for each
