@@ -1042,6 +1042,14 @@ Rotation stage resolution (deg) = step angle ÷ microsteps ÷ gear ratio.</trans
         <translation>pulse output %1</translation>
     </message>
     <message>
+        <source>线路正忙：请等当前操作结束后再输出脉冲。</source>
+        <translation>the line is busy: start the pulse output when the current operation has ended.</translation>
+    </message>
+    <message>
+        <source>脉冲输出正在等待%1的回复，线路占用中，请稍后再试。</source>
+        <translation>the pulse output waits for the reply of %1: the line is busy, try again shortly.</translation>
+    </message>
+    <message>
         <source>扫描最多还需%1</source>
         <translation>scan ends within %1</translation>
     </message>

@@ -1,6 +1,8 @@
 #pragma once
 // Time taken between steps without blocking: the rest of a handler after a
-// pause, and the events that arrive meanwhile, in their order.
+// pause, and the replies and ticks that arrive meanwhile, in their order.
+// Commands are not held: one that needs the line is refused while the
+// exchange that paused holds it, and runs at once after.
 #include <functional>
 
 namespace kvt {
@@ -14,6 +16,10 @@ public:
     virtual bool paused() const = 0;
     // Queues an event behind the pause (`first`: ahead of every other).
     virtual void defer(std::function<void()> event, bool first) = 0;
+    // The exchange that paused is over: the rest of its handler never runs,
+    // and what the pause held is handled as soon as the current event ends,
+    // not when the timer would have fired.
+    virtual void endPause() = 0;
 
 protected:
     Pacer() = default;

@@ -169,6 +169,9 @@ inline constexpr Text kStopWaiting{KVT_TR("正在停止：等待%1当前移动�
 // The same beside the counters, where room is short.
 inline constexpr Text kStopWaitingShort{KVT_TR("正在停止，%1还需约%2")};
 inline constexpr Text kActivityPulses{KVT_TR("脉冲输出%1")};
+// A command that needs the line while a pulse chain waits for %1's reply.
+inline constexpr Text kPulseLineBusy{KVT_TR("线路正忙：请等当前操作结束后再输出脉冲。")};
+inline constexpr Text kPulseHoldsLine{KVT_TR("脉冲输出正在等待%1的回复，线路占用中，请稍后再试。")};
 inline constexpr Text kScanLeft{KVT_TR("扫描最多还需%1")};
 inline constexpr Text kTimeElapsed{KVT_TR("已用 %1")};
 inline constexpr Text kTimeLeft{KVT_TR("剩余 %1")};

@@ -62,23 +62,41 @@ std::uint8_t Dispatch::expectedFrom() const
 
 void Dispatch::hold(const std::uint8_t* data, std::size_t n)
 {
+    // What the event that started the pause left comes first.
+    if (n > 0) pending_.insert(pending_.end(), data, data + n);
     std::vector<Reply> done;
-    const auto feed = [&](std::uint8_t b) {
-        if (!assembler_.feed(b, engine_.mode(), expectedFrom())) return;
+    const auto keep = [&] {
+        if (done.empty()) return;
+        pacer_.defer([this, done = std::move(done)]() mutable { handleHeld(std::move(done), 0); },
+                     false);
+        done.clear();
+    };
+    while (next_ < pending_.size() && pacer_.paused()) {
+        if (!assembler_.feed(pending_[next_++], engine_.mode(), expectedFrom())) continue;
+        const Reply r = assembler_.reply();
+        if (isRestartNotice(r) && owner_.involves(r.address()) &&
+            engine_.mode() == RunMode::Sequential) {
+            // The run is over now, not when its dwell runs out: its next step
+            // must not go out first. (A group's 10 ms pause runs out instead:
+            // its members are armed, and only its start disarms them.)
+            guarded(owner_, screen_, [&] { handle(r); });
+            continue;
+        }
         if (held_ >= kMaxHeldReplies) {
             ++dropped_;
-            return;
+            continue;
         }
         ++held_;
-        done.push_back(assembler_.reply());
-    };
-    // What the event that started the pause left comes first.
-    while (next_ < pending_.size()) feed(pending_[next_++]);
+        done.push_back(r);
+    }
+    keep();
+    if (next_ < pending_.size()) {
+        // The pause ended with the run: the rest follows what was held.
+        pacer_.defer([this] { receive(nullptr, 0); }, false);
+        return;
+    }
     pending_.clear();
     next_ = 0;
-    for (std::size_t i = 0; i < n; ++i) feed(data[i]);
-    if (done.empty()) return;
-    pacer_.defer([this, done = std::move(done)]() mutable { handleHeld(std::move(done), 0); }, false);
 }
 
 void Dispatch::handleHeld(std::vector<Reply> replies, std::size_t from)

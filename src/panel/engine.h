@@ -101,8 +101,13 @@ public:
     // A restart notice, whoever holds the line: a move of that controller
     // will not be seen to end.
     void onRestartNotice(std::uint8_t address) { lostMove(address, PositionDoubt::Restarted); }
-    // Shutdown: moves still under way end unseen.
-    void onShutdown() { lostMoves(PositionDoubt::Interrupted); }
+    // Shutdown: moves still under way end unseen, and no end that comes
+    // later is theirs.
+    void onShutdown()
+    {
+        lostMoves(PositionDoubt::Interrupted);
+        lateMove_.fill(false);
+    }
 
     // The line is free again after a run, or an exchange the restart of a
     // controller cut short: the buttons follow `buttons`.

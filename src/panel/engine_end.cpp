@@ -33,6 +33,9 @@ void Engine::finish(RunEnd how, const std::string& why, std::size_t done)
     running_ = false;
     syncWatch_ = false;
     reply_.stop();
+    // A dwell or a group's pause of this run is over with it: its rest never
+    // sends, and what it held is handled now.
+    pacer_.endPause();
     const bool sync = how == RunEnd::CompletedSynchronized;
     if (how == RunEnd::CompletedSequential || sync) {
         cycles_ = 1;

@@ -29,7 +29,11 @@ LineOwner::Holder LineOwner::holder() const
 
 bool LineOwner::busy() const
 {
-    return holder() != Holder::None || link_.activeOperation != Operation::Idle;
+    // A pulse chain that waits for its target holds the line too: the
+    // assembler takes only the target's replies meanwhile, and two requests
+    // out at once would have two controllers answer on one line.
+    return holder() != Holder::None || link_.activeOperation != Operation::Idle ||
+           pulse_.awaiting();
 }
 
 bool LineOwner::involves(std::uint8_t controller) const

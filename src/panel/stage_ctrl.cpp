@@ -50,16 +50,37 @@ void StageCtrl::onInit()
 
 void StageCtrl::onCommand(int ctl)
 {
-    // Stop does not wait behind the pause it may be meant to cut short.
-    if (paused_ && ctl != StopButton) {
-        deferred_.push_back([this, ctl] { onCommand(ctl); });
-        return;
-    }
+    // Never held behind a pause: run later, it would read fields that a
+    // client has put back since. While the run pauses it holds the line, so
+    // whatever needs the line is refused now; a Stop ends the pause with the run.
     guarded([&] { handleCommand(ctl); });
+    drainDeferred();
+}
+
+bool StageCtrl::pulseHoldsLine(int ctl)
+{
+    if (!pulse.awaiting()) return false;
+    switch (ctl) {
+    case RunButton:
+    case JogButton:
+    case MoveToButton:
+    case JogForwardKey:
+    case JogBackwardKey:
+    case StageResetButton:
+    case ApertureButton:
+    case ScanButton:
+    case ParamButton:
+    case PulseButton:
+        message(fill(kPulseHoldsLine, addressName(pulse.target())));
+        return true;
+    default:
+        return false;
+    }
 }
 
 void StageCtrl::handleCommand(int ctl)
 {
+    if (pulseHoldsLine(ctl)) return;
     switch (ctl) {
     case ConnectButton:
         connection.onConnectButton();
@@ -146,7 +167,11 @@ void StageCtrl::handleCommand(int ctl)
         paramWrite.openDialog();
         break;
     case PulseButton:
-        pulse.openDialog();
+        // Its chain would take the line from the exchange that holds it.
+        if (linkBusy())
+            message(kPulseLineBusy);
+        else
+            pulse.openDialog();
         break;
     case PositionLogCheck:
         positionLogPanel.toggle();
@@ -163,9 +188,11 @@ void StageCtrl::onReceive(const std::uint8_t* data, std::size_t n)
 {
     if (paused_) {
         guarded([&] { dispatch.hold(data, n); });
-        return;
+    } else {
+        guarded([&] { dispatch.receive(data, n); });
     }
-    guarded([&] { dispatch.receive(data, n); });
+    // A restart notice may have ended the run that paused.
+    drainDeferred();
 }
 
 void StageCtrl::onCommEvent()
@@ -175,6 +202,7 @@ void StageCtrl::onCommEvent()
         return;
     }
     guarded([&] { dispatch.commEvent(); });
+    drainDeferred();
 }
 
 void StageCtrl::onPortLost(PortLoss how)
@@ -182,6 +210,7 @@ void StageCtrl::onPortLost(PortLoss how)
     // At once, also during a pause: what the pause holds back cannot go out
     // anyway, and the operator is told now, not when it ends.
     guarded([&] { connection.onPortLost(how); });
+    drainDeferred();
 }
 
 void StageCtrl::defer(std::function<void()> event, bool first)
@@ -199,11 +228,14 @@ void StageCtrl::onTimer(int id)
         deferred_.push_back([this, id] { onTimer(id); });
         return;
     }
-    Panel::RefreshHold hold(panel);
-    guarded([&] { handleTimer(id); });
-    // Every tick ends with the copy, also one that a port error cut short.
-    if (id == RunTimerId || id == SettingsTimerId || id == ScanTimerId)
-        guarded([&] { selections.positionCopy(); });
+    {
+        Panel::RefreshHold hold(panel);
+        guarded([&] { handleTimer(id); });
+        // Every tick ends with the copy, also one that a port error cut short.
+        if (id == RunTimerId || id == SettingsTimerId || id == ScanTimerId)
+            guarded([&] { selections.positionCopy(); });
+    }
+    drainDeferred();
 }
 
 void StageCtrl::handleTimer(int id)
@@ -255,6 +287,9 @@ void StageCtrl::onDestroy()
         clock.stopTimer(PulseReplyTimerId);
         stagePanel.saveRecords();
         engine.onShutdown();
+        // Nothing that was held or paused runs after the window is gone.
+        endPause();
+        deferred_.clear();
         keepPositions(records, profile);
         connection.closeOnDestroy();
     });
@@ -289,7 +324,9 @@ void StageCtrl::send(const Payload& payload)
 void StageCtrl::pause(int ms, std::function<void()> then)
 {
     paused_ = true;
-    clock.singleShot(ms, [this, then = std::move(then)] {
+    const std::uint64_t id = ++pauseId_;
+    clock.singleShot(ms, [this, id, then = std::move(then)] {
+        if (id != pauseId_ || !paused_) return;  // ended with its exchange
         paused_ = false;
         {
             Panel::RefreshHold hold(panel);
@@ -300,6 +337,15 @@ void StageCtrl::pause(int ms, std::function<void()> then)
     // What came before the pause is shown during it, not before it starts:
     // the pause is as long as asked.
     panel.refreshIfDue();
+}
+
+void StageCtrl::endPause()
+{
+    if (!paused_) return;
+    paused_ = false;
+    ++pauseId_;
+    // What it held is handled when the entry that ended it is done
+    // (drainDeferred at the end of each entry), not inside the run's end.
 }
 
 void StageCtrl::drainDeferred()

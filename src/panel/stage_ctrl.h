@@ -96,6 +96,7 @@ public:
     // A run, jog, scan, read or write holds the line.
     bool linkBusy() const { return owner.busy(); }
     void defer(std::function<void()> event, bool first) override;
+    void endPause() override;
     void emptyProgram() override;
     MotionProgram& motionProgram() override { return program; }
     ProgramState& programState() override { return progState; }
@@ -167,8 +168,14 @@ private:
     void handleCommand(int ctl);
     void handleTimer(int id);
     void drainDeferred();
+    // A command that would start an exchange while a pulse chain waits for
+    // its target: refused, with the reason (true).
+    bool pulseHoldsLine(int ctl);
 
     bool paused_ = false;
+    // Each pause's own number: a timer of a pause that was ended finds a
+    // later number here and does nothing.
+    std::uint64_t pauseId_ = 0;
     std::deque<std::function<void()>> deferred_;
 };
 

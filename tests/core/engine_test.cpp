@@ -1227,5 +1227,187 @@ TEST_F(RunFixture, DisconnectEndsTheRun)
     EXPECT_FALSE(engine().sent(1).valid);
 }
 
+
+// ---- A pause ends with its run
+
+// The timer of a dwell that Stop ended does nothing: it neither cuts short the
+// dwell of a run started right after, nor holds what comes in.
+TEST_F(RunFixture, AStoppedDwellsTimerLeavesTheNextRunsDwellWhole)
+{
+    rig.bus.setTimeScale(0);
+    addStep(1, 10, 0, 19, 400);
+    addStep(2, 10);
+    rig.press(RunButton);
+    while (!rig.ctrl.paused()) rig.advance(1);
+    rig.press(StopButton);
+    EXPECT_FALSE(rig.ctrl.paused());
+    sent.clear();
+    rig.press(RunButton);
+    rig.advance(2000);
+    ASSERT_GE(timeOf(G(1)), 0);
+    ASSERT_GE(timeOf(D(2, 0)), 0);
+    EXPECT_GE(timeOf(D(2, 0)) - timeOf(G(1)), 400);
+}
+
+// What the dwell held is handled when Stop ends it, not at some later event.
+TEST_F(RunFixture, StopHandsOnWhatTheDwellHeldAtOnce)
+{
+    rig.bus.setTimeScale(0);
+    addStep(1, 10, 0, 19, 5000);
+    addStep(1, 10);
+    rig.press(RunButton);
+    while (!rig.ctrl.paused()) rig.advance(1);
+    rig.receive(replyOf(3, 'k', 'o'));
+    ASSERT_EQ(rig.ctrl.log.text().find("#03"), std::string::npos) << "held by the dwell";
+    rig.press(StopButton);
+    EXPECT_NE(rig.ctrl.log.text().find("#03"), std::string::npos);
+}
+
+// A restart notice ends the run during its dwell; what came behind it in the
+// same read is handled too, not left until bytes come again.
+TEST_F(RunFixture, ARestartNoticeEndsTheDwellAndWhatFollowsItIsHandled)
+{
+    rig.bus.setTimeScale(0);
+    addStep(1, 10, 0, 19, 5000);
+    addStep(1, 10);
+    rig.press(RunButton);
+    while (!rig.ctrl.paused()) rig.advance(1);
+    std::vector<std::uint8_t> bytes = replyOf(2, 'k', 'o', 0xEF);
+    const std::vector<std::uint8_t> stray = replyOf(3, 'k', 'o');
+    bytes.insert(bytes.end(), stray.begin(), stray.end());
+    const std::size_t before = frames().size();
+    rig.receive(bytes);
+    EXPECT_FALSE(engine().running());
+    EXPECT_EQ(rig.view.messages, Lines{"控制器重启!"});
+    EXPECT_NE(rig.ctrl.log.text().find("#03"), std::string::npos);
+    rig.advance(10000);
+    EXPECT_EQ(frames().size(), before);
+}
+
+// ---- A move the run gave up on, while its end is still to come
+
+// Another controller's restart ends the run while @1 moves: its end is still
+// followed. What then says that move is lost (the port going, the panel
+// shutting down, @1 restarting) leaves @1's position unknown, and an end of
+// move that comes after it moves nothing.
+enum class Loss { PortLost, Shutdown, Restart };
+
+std::string lossName(Loss l)
+{
+    switch (l) {
+        case Loss::PortLost:
+            return "PortLost";
+        case Loss::Shutdown:
+            return "Shutdown";
+        case Loss::Restart:
+            break;
+    }
+    return "Restart";
+}
+
+struct PendingLateMove : RunFixture, ::testing::WithParamInterface<Loss> {};
+
+TEST_P(PendingLateMove, IsLostWithThePortTheShutdownOrItsControllersRestart)
+{
+    markKnown(rig.ctrl.records.ofAddress(1), 7);
+    addStep(1, 587, 0, 1);  // about 1 s
+    addStep(2, 5);
+    rig.press(RunButton);
+    while (!engine().moving(1) && rig.clock.now() < 1000) rig.advance(1);
+    ASSERT_TRUE(engine().moving(1));
+    rig.bus.powerCycle(2);
+    rig.advance(50);
+    ASSERT_FALSE(engine().running());
+    ASSERT_EQ(rig.view.messages, Lines{"控制器重启!"});
+    ASSERT_EQ(rig.ctrl.records.ofAddress(1).trust, PositionTrust::Known) << "its end is still to come";
+
+    switch (GetParam()) {
+        case Loss::PortLost:
+            rig.bus.vanish();
+            break;
+        case Loss::Shutdown:
+            rig.ctrl.onDestroy();
+            break;
+        case Loss::Restart:
+            rig.bus.powerCycle(1);
+            break;
+    }
+    rig.advance(50);
+    EXPECT_EQ(rig.ctrl.records.ofAddress(1).trust, PositionTrust::Unknown);
+    rig.receive(replyOf(1, 'k', 'o'));
+    rig.advance(5000);
+    EXPECT_DOUBLE_EQ(rig.ctrl.records.ofAddress(1).position, 7.0);
+    EXPECT_EQ(rig.ctrl.records.ofAddress(1).trust, PositionTrust::Unknown);
+    EXPECT_EQ(frames().size(), 4u) << "nothing is sent for it";
+}
+
+INSTANTIATE_TEST_SUITE_P(RunFixture, PendingLateMove,
+                         ::testing::Values(Loss::PortLost, Loss::Shutdown, Loss::Restart),
+                         [](const auto& info) { return lossName(info.param); });
+
+// ---- Another controller restarts during a settings read or write
+
+// With a synchronized mode chosen the assembler lets every address through.
+// A restart notice of @3 while @2's settings are read or written forgets @3's
+// settings and ends neither: the read fills @2's record, the write is done.
+std::string settingsCaseName(const std::tuple<RunMode, bool>& p)
+{
+    const RunMode m = std::get<0>(p);
+    const std::string mode = m == RunMode::Sequential ? "Sequential" : "Sync" + std::to_string(groupSize(m));
+    return mode + (std::get<1>(p) ? "Write" : "Read");
+}
+
+struct OtherRestartDuringSettings : RunFixture, ::testing::WithParamInterface<std::tuple<RunMode, bool>> {};
+
+TEST_P(OtherRestartDuringSettings, EndsNeitherTheReadNorTheWrite)
+{
+    const auto [m, write] = GetParam();
+    rig.ctrl.records.ofAddress(3).stageType = StageKvtA;
+    rig.choose(AddressList, 2);  // @3 read, and run once so that its settings are held
+    rig.advance(300);
+    rig.bus.setTimeScale(0);
+    addStep(3, 10);
+    rig.press(RunButton);
+    rig.advance(100);
+    ASSERT_TRUE(engine().sent(3).valid);
+    mode(m);
+    FakeView dlg;
+    rig.ctrl.paramDialog.setView(&dlg);
+    rig.ctrl.records.ofAddress(2).stageType = StageKvtA;
+    if (write) {
+        rig.choose(AddressList, 1);
+        rig.advance(300);
+        rig.view.dialogs[ParamDialog] = [this] { return rig.ctrl.paramDialog.save(); };
+    }
+    rig.view.messages.clear();
+    const std::size_t from = sent.size();
+    if (write)
+        rig.press(ParamButton);
+    else
+        rig.choose(AddressList, 1);
+    ASSERT_EQ(rig.ctrl.link.activeOperation,
+              write ? Operation::WritingParameters : Operation::ReadingParameters);
+    rig.bus.powerCycle(3);
+    rig.advance(6000);
+
+    EXPECT_EQ(rig.ctrl.link.activeOperation, Operation::Idle);
+    EXPECT_EQ(sent.size() - from, write ? 4u : 3u) << "every request of the exchange";
+    for (std::size_t i = from; i < sent.size(); ++i) EXPECT_EQ(sent[i].second.substr(9, 2), "02");
+    EXPECT_GE(rig.ctrl.records.ofAddress(2).deviceAddressCode, 0) << "@2's record stays";
+    EXPECT_FALSE(engine().sent(3).valid) << "@3 no longer holds what it was sent";
+    if (write) {
+        EXPECT_EQ(rig.view.lastMessage(), text(TxtWriteDone));
+    }
+    for (const std::string& box : rig.view.messages)
+        EXPECT_EQ(box.find("没有响应"), std::string::npos) << box;
+    EXPECT_FALSE(rig.clock.running(SettingsTimerId));
+}
+
+INSTANTIATE_TEST_SUITE_P(RunFixture, OtherRestartDuringSettings,
+                         ::testing::Combine(::testing::Values(RunMode::Sequential, RunMode::Sync2,
+                                                              RunMode::Sync3),
+                                            ::testing::Bool()),
+                         [](const auto& info) { return settingsCaseName(info.param); });
+
 }  // namespace
 }  // namespace kvt::test

@@ -278,3 +278,206 @@ INSTANTIATE_TEST_SUITE_P(EveryExchangeAndCause, ExchangeEnd, ::testing::ValuesIn
 
 }  // namespace
 }  // namespace kvt::test
+
+// ---- After the end: nothing that the exchange set going sends later.
+//
+// Each way an exchange can end, followed at once by a jog as a client sends
+// it (it types its travel, presses 点动执行 and puts the field back), and
+// again once the clock has run well past every dwell and deadline. What goes
+// on the line after the end is exactly what the exchange still owed (a
+// stopped group's start, the rest of a read) and the jogs that ran, each with
+// the client's travel; nothing goes out on its own.
+
+namespace kvt::test {
+namespace {
+namespace after {
+
+// A jog of @1 by the client's 0.2, leaving the operator's fields as they were.
+void clientJog(SimRig& rig)
+{
+    const std::string travel = rig.view.texts[TravelEdit];
+    rig.choose(AddressList, 0);
+    rig.type(TravelEdit, "0.2");
+    rig.press(JogButton);
+    rig.type(TravelEdit, travel);
+}
+
+// Advances the clock a millisecond at a time until `done` holds (at most 20 s).
+bool until(SimRig& rig, const std::function<bool()>& done)
+{
+    for (int ms = 0; ms < 20000; ++ms) {
+        if (done()) return true;
+        rig.advance(1);
+    }
+    return done();
+}
+
+std::vector<std::string> since(const SimRig& rig, std::size_t from)
+{
+    const auto all = rig.frames();
+    return {all.begin() + static_cast<std::ptrdiff_t>(from), all.end()};
+}
+
+char letterOf(const std::string& frame)
+{
+    // "11 11 40 AA LL ...": the letter's two hex digits.
+    return static_cast<char>(std::stoi(frame.substr(12, 2), nullptr, 16));
+}
+
+// A run of two @1 steps with a dwell of 400 ms after each, the operator's
+// travel 8 in the field.
+void dwellingRun(SimRig& rig)
+{
+    rig.type(DelayEdit, "400");
+    addSteps(rig, 1, 2);
+    rig.type(DelayEdit, "0");
+    rig.type(TravelEdit, "8");
+}
+
+void sync2Run(SimRig& rig)
+{
+    rig.press(Sync2Radio);
+    for (int g = 0; g < 2; ++g) {
+        addSteps(rig, 1, 1);
+        addSteps(rig, 2, 1);
+    }
+    rig.type(TravelEdit, "8");
+}
+
+bool paused(SimRig& rig)
+{
+    return rig.ctrl.paused();
+}
+
+struct Case {
+    const char* name;
+    std::function<void(SimRig&)> prepare;  // the operator's program or selection
+    std::function<void(SimRig&)> start;    // starts the exchange
+    std::function<bool(SimRig&)> at;       // the wait to end it in
+    std::function<void(SimRig&)> end;      // what ends it
+    std::size_t owed;                      // frames the exchange still sends after the end
+    bool jogAtOnce;                        // the line is free right after the end
+    bool jogLater = true;                  // ... and once the clock ran on
+};
+
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+void stop(SimRig& rig)
+{
+    rig.press(StopButton);
+}
+
+// A session's stop also ends a scan at once, with what it found.
+void stopAsASession(SimRig& rig)
+{
+    rig.press(StopButton);
+    if (rig.ctrl.scan.active()) rig.ctrl.guarded([&] { rig.ctrl.scan.finishNow(); });
+}
+
+void run(SimRig& rig)
+{
+    rig.press(RunButton);
+}
+
+const auto moving1 = [](SimRig& r) { return r.ctrl.engine.moving(1); };
+const auto dwelling = [](SimRig& r) { return paused(r) && r.ctrl.engine.running(); };
+const auto armingPause = [](SimRig& r) { return paused(r) && r.ctrl.progState.currentStep % 2 == 1; };
+const auto groupPause = [](SimRig& r) { return paused(r) && r.ctrl.progState.currentStep == 2; };
+
+class EndThenJog : public ::testing::TestWithParam<Case> {};
+
+TEST_P(EndThenJog, SendsOnlyWhatWasAskedWithTheClientsTravel)
+{
+    const Case& c = GetParam();
+    SimRig rig;
+    FakeView dlg;
+    rig.ctrl.paramDialog.setView(&dlg);
+    rig.connect();
+    select(rig, 1);
+    select(rig, 2);
+    // The frames of the client's jog, on a line with nothing else going on.
+    std::size_t from = rig.port.writes.size();
+    clientJog(rig);
+    rig.advance(5000);
+    const std::vector<std::string> jog = since(rig, from);
+    ASSERT_EQ(jog.size(), 4u) << rig.view.lastMessage();
+    ASSERT_EQ(letterOf(jog[3]), 'G');
+
+    c.prepare(rig);
+    c.start(rig);
+    ASSERT_TRUE(until(rig, [&] { return c.at(rig); })) << "never reached the wait";
+    from = rig.port.writes.size();
+    c.end(rig);
+    clientJog(rig);
+    std::vector<std::string> expected;
+    if (c.jogAtOnce) expected = jog;
+    rig.advance(30000);
+    const std::vector<std::string> owed = since(rig, from);
+    ASSERT_GE(owed.size(), c.owed + expected.size()) << ::testing::PrintToString(owed);
+    // What the exchange owed may come before or after a jog that ran at once.
+    const std::vector<std::string> tail(owed.begin() + static_cast<std::ptrdiff_t>(c.owed), owed.end());
+    const std::vector<std::string> head(owed.begin(), owed.begin() + static_cast<std::ptrdiff_t>(expected.size()));
+    EXPECT_TRUE(tail == expected || (c.owed > 0 && head == expected))
+        << ::testing::PrintToString(owed);
+
+    from = rig.port.writes.size();
+    clientJog(rig);
+    rig.advance(30000);
+    EXPECT_EQ(since(rig, from), c.jogLater ? jog : std::vector<std::string>{});
+    EXPECT_FALSE(rig.ctrl.linkBusy());
+    EXPECT_FALSE(rig.ctrl.paused());
+    for (int id : {RunTimerId, SettingsTimerId, ScanTimerId, ReplyTimerId, PulseReplyTimerId})
+        EXPECT_FALSE(rig.clock.running(id)) << "timer " << id;
+}
+
+const auto nothing = [](SimRig&) {};
+const auto typedEight = [](SimRig& r) { r.type(TravelEdit, "8"); };
+
+// clang-format off
+const Case kCases[] = {
+    {"StopDuringAMove", dwellingRun, run, moving1, stop, 0, false},
+    {"StopDuringADwell", dwellingRun, run, dwelling, stop, 0, true},
+    {"StopDuringTheArmingPause", sync2Run, run, armingPause, stop, 1, false},  // the armed group starts
+    {"StopDuringThePauseBetweenGroups", sync2Run, run, groupPause, stop, 0, true},
+    {"StopDuringAnArmingAck", sync2Run, run,
+     [](SimRig& r) { return r.frames().size() > 0 && letterOf(r.frames().back()) == 'G' && !paused(r); },
+     stop, 0, false},
+    {"StopDuringASettingsRead", [](SimRig& r) { r.ctrl.records.ofAddress(3).stageType = StageKvtA; typedEight(r); },
+     [](SimRig& r) { r.choose(AddressList, 2); },
+     [](SimRig& r) { return r.ctrl.link.activeOperation == Operation::ReadingParameters; },
+     stop, 2, false},
+    {"StopDuringAScan", typedEight, [](SimRig& r) { r.press(ScanButton); },
+     [](SimRig& r) { return r.ctrl.scan.active() && r.frames().size() > 0 && letterOf(r.frames().back()) == 'R'; },
+     stopAsASession, 0, true},
+    {"ReplyDeadline", [](SimRig& r) { r.bus.silence(1, "k"); dwellingRun(r); }, run, moving1,
+     [](SimRig& r) { r.advance(20000); r.bus.speak(1); }, 0, true},
+    {"PortLostDuringADwell", dwellingRun, run, dwelling, [](SimRig& r) { r.bus.vanish(); }, 0, false, false},
+    // The notice ends the run when it comes, not when the dwell runs out.
+    {"RestartOfAnotherDuringADwell", dwellingRun, run, dwelling,
+     [](SimRig& r) { r.bus.powerCycle(2, 5); r.advance(50); }, 0, true},
+    {"RestartOfTheMoverDuringItsMove", dwellingRun, run, moving1,
+     [](SimRig& r) { r.bus.powerCycle(1, 5); r.advance(50); }, 0, true},
+    {"RunRefusedBeforeItsFirstFrame",
+     [](SimRig& r) { dwellingRun(r); r.press(Sync2Radio); },  // two @1 steps are no group
+     run, [](SimRig&) { return true; }, nothing, 0, true},
+    {"SendFailedDuringADwell", dwellingRun, run, dwelling,
+     [](SimRig& r) {
+         r.port.writeError = "Input/output error";
+         r.advance(500);
+         r.port.writeError.reset();
+     }, 0, true},
+    {"JogSendFailedAtItsFirstFrame", typedEight,
+     [](SimRig& r) { r.port.writeError = "Input/output error"; clientJog(r); },
+     [](SimRig&) { return true; }, [](SimRig& r) { r.port.writeError.reset(); }, 0, true},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(EveryWayAnExchangeEnds, EndThenJog, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace after
+}  // namespace
+}  // namespace kvt::test

@@ -106,7 +106,10 @@ TEST_F(Leaving, APulseTrainAsksUntilItsLastPulseIsDue)
 TEST_F(Leaving, APulseTrainIsNamedBesideAScan)
 {
     PulseSetDialog& dlg = rig.ctrl.pulseDialog;
+    dlg.defaults();  // 20 pulses of 1 s
     dlg.send(pulseHighTime(1, dlg.highMs));
+    rig.advance(300);  // the chain has its replies: the train goes on, the line is free
+    ASSERT_FALSE(rig.ctrl.pulse.awaiting());
     rig.press(ScanButton);
     ASSERT_EQ(rig.ctrl.link.activeOperation, Operation::Scanning);
     EXPECT_FALSE(closeAnswering(false));

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include "base/texts.h"
 #include "rig/sim_rig.h"
@@ -197,6 +200,141 @@ TEST(PulseOutTarget, ChainGoesOnAfterAnotherAddressWasRead)
                                   "11 11 40 01 4F 00 14 00 00 00"}));
     EXPECT_EQ(rig.controller(1).pulseOutputCount(), 20);
 }
+
+}  // namespace
+}  // namespace kvt::test
+
+namespace kvt::test {
+namespace {
+
+// While the chain waits for its target's reply, it holds the line: another
+// exchange started then is refused at once with the reason and sends
+// nothing, so no reply of its is dropped for a false time-out or a reset
+// record; once the chain has its replies the same command goes out.
+struct ChainCase {
+    const char* name;
+    std::function<void(SimRig&)> start;  // an exchange with @4
+    const char* refusal;
+};
+
+void PrintTo(const ChainCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ChainHoldsTheLine : public ::testing::TestWithParam<ChainCase> {};
+
+TEST_P(ChainHoldsTheLine, RefusesAnotherExchangeUntilItsRepliesCame)
+{
+    const ChainCase& c = GetParam();
+    SimRig rig({{3, 7310}, {4, 7310}});
+    FakeView pulseView, paramView;
+    rig.ctrl.pulseDialog.setView(&pulseView);
+    rig.ctrl.paramDialog.setView(&paramView);
+    rig.connect();
+    rig.ctrl.records.ofAddress(3).stageType = StageKvtA;
+    rig.ctrl.records.ofAddress(4).stageType = StageKvtA;
+    if (std::string(c.name) != "SettingsRead") {
+        rig.choose(AddressList, 3);
+        rig.advance(300);
+    }
+    rig.choose(AddressList, 2);
+    rig.advance(300);
+    rig.ctrl.paramDialog.workingParameters.pulseOutput = 1;
+    rig.view.dialogs[PulseDialog] = [&rig] {
+        rig.ctrl.guarded([&] { rig.ctrl.pulseDialog.onCommand(PulseStartButton); });
+        return false;
+    };
+    rig.view.dialogs[ParamDialog] = [&rig] { return rig.ctrl.paramDialog.save(); };
+    rig.bus.delayReplies(3, 1500, 1);  // the chain's first reply comes late, inside its deadline
+    rig.press(PulseButton);
+    ASSERT_TRUE(rig.ctrl.pulse.awaiting());
+    const int learned = rig.ctrl.records.ofAddress(4).deviceAddressCode;
+    std::size_t from = rig.port.writes.size();
+    rig.view.messages.clear();
+
+    c.start(rig);
+    EXPECT_EQ(rig.port.writes.size(), from) << "nothing goes out while the chain waits";
+    EXPECT_EQ(rig.view.messages, std::vector<std::string>{c.refusal});
+    rig.advance(10000);
+    const auto all = rig.frames();
+    EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(from), all.end()),
+              (std::vector<std::string>{"11 11 40 03 4C 00 F4 01 00 00", "11 11 40 03 4F 00 14 00 00 00"}))
+        << "only the rest of the chain";
+    EXPECT_EQ(rig.view.messages, std::vector<std::string>{c.refusal}) << "no time-out, no silent controller";
+    EXPECT_EQ(rig.ctrl.records.ofAddress(4).deviceAddressCode, learned) << "@4's record stays";
+    EXPECT_FALSE(rig.ctrl.linkBusy());
+
+    // The line is free: the same command goes to @4 and ends well.
+    from = rig.port.writes.size();
+    rig.view.messages.clear();
+    c.start(rig);
+    rig.advance(20000);
+    ASSERT_GT(rig.port.writes.size(), from);
+    for (std::size_t i = from; i < rig.port.writes.size(); ++i)
+        EXPECT_EQ(rig.port.writes[i][3], 4) << hex(rig.port.writes[i]);
+    for (const std::string& m : rig.view.messages)
+        EXPECT_EQ(m.find("超时"), std::string::npos) << m;
+    EXPECT_GE(rig.ctrl.records.ofAddress(4).deviceAddressCode, 0);
+}
+
+// Nor does a chain start over an exchange that holds the line.
+TEST(PulseOverAnExchange, IsRefusedWhileAJogHoldsTheLine)
+{
+    SimRig rig({{3, 7310}});
+    FakeView pulseView;
+    rig.ctrl.pulseDialog.setView(&pulseView);
+    rig.connect();
+    rig.ctrl.records.ofAddress(3).stageType = StageKvtA;
+    rig.choose(AddressList, 2);
+    rig.advance(300);
+    rig.ctrl.paramDialog.workingParameters.pulseOutput = 1;
+    bool opened = false;
+    rig.view.dialogs[PulseDialog] = [&] {
+        opened = true;
+        rig.ctrl.guarded([&] { rig.ctrl.pulseDialog.onCommand(PulseStartButton); });
+        return false;
+    };
+    rig.type(TravelEdit, "5");
+    rig.press(JogButton);
+    ASSERT_TRUE(rig.ctrl.engine.running());
+    rig.view.messages.clear();
+    rig.press(PulseButton);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(rig.view.messages, std::vector<std::string>{"线路正忙：请等当前操作结束后再输出脉冲。"});
+    rig.advance(30000);
+    for (const auto& f : rig.frames()) EXPECT_NE(f.substr(12, 2), "48") << "no pulse frame";
+}
+
+const char* const kChainWaits = "脉冲输出正在等待@3的回复，线路占用中，请稍后再试。";
+
+const ChainCase kChainCases[] = {
+    {"Jog",
+     [](SimRig& r) {
+         r.choose(AddressList, 3);
+         r.type(TravelEdit, "0.5");
+         r.press(JogButton);
+     },
+     kChainWaits},
+    {"Run",
+     [](SimRig& r) {
+         r.choose(AddressList, 3);
+         r.type(TravelEdit, "0.5");
+         if (r.ctrl.program.empty()) r.press(AddButton);
+         r.press(RunButton);
+     },
+     kChainWaits},
+    {"SettingsRead", [](SimRig& r) { r.choose(AddressList, 3); }, "\"方案运行，请稍后读取设置!"},
+    {"SettingsWrite",
+     [](SimRig& r) {
+         r.choose(AddressList, 3);
+         r.press(ParamButton);
+     },
+     kChainWaits},
+};
+
+INSTANTIATE_TEST_SUITE_P(WhileTheChainWaits, ChainHoldsTheLine, ::testing::ValuesIn(kChainCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kvt::test

@@ -150,8 +150,10 @@ TEST_F(PortLost, IsHandledAtOnceEvenDuringAPause)
     rig.bus.vanish("gone");
     EXPECT_EQ(rig.view.messages, std::vector<std::string>{kLostCom1});
     EXPECT_FALSE(rig.ctrl.link.linkOpen);
+    // The pause went with the exchange the loss ended: its rest never runs.
+    EXPECT_FALSE(rig.ctrl.paused());
     rig.advance(50);
-    EXPECT_TRUE(resumed);
+    EXPECT_FALSE(resumed);
 }
 
 TEST_F(PortLost, EveryKindSaysWhichPortWasLost)

@@ -10,10 +10,20 @@
 //     step is done that was never started);
 //   - no frame goes out while the link is idle unless the operator acted,
 //     but the aperture's position query that an 'm' end of move asks for
-//     (it reads, it moves nothing).
+//     (it reads, it moves nothing);
+//   - after a Stop (the window's, or a session's, which also ends a scan),
+//     until the next command, nothing goes out but the rest of the
+//     synchronized group being armed and its start; once the run has ended,
+//     nothing at all, however long the clock runs (a dwell or a pause of the
+//     stopped run sends nothing, a command held behind it runs nothing);
+//   - no run or jog starts but in the event of a command.
+//
+// Stops and clients' jogs (a travel typed, 点动执行 pressed, the field put
+// back, whether the window shows the button on or not) come at any point.
 //
 // The first input byte chooses the program: three sequential steps on
-// @1..@3, or two synchronized pairs of @1 and @2. The rest is events.
+// @1..@3 with a dwell of 300 ms after each, or two synchronized pairs of @1
+// and @2. The rest is events.
 //
 // The program is built on the panel once, saved, and that session closed (its
 // profile keeps each address's stage type). Every input starts a fresh core
@@ -84,6 +94,8 @@ Prepared prepare(bool sync, const kvt::test::TempDir& dir)
     rig.connect();
     rig.advance(500);
     if (sync) rig.press(Sync2Radio);
+    // A dwell after each sequential step, for stops and jogs to come during.
+    if (!sync) rig.type(DelayEdit, "300");
     const std::vector<int>& addresses = programOrder(sync);
     for (int a : addresses) {
         rig.choose(AddressList, a - 1);
@@ -125,6 +137,8 @@ struct Session {
     std::vector<int> endOfMoves = std::vector<int>(16, 0);
     std::size_t frames = 0;
     int starts = 0;  // steps whose start went out
+    bool stopped = false;        // a Stop came, and no command since
+    std::size_t sinceStop = 0;   // frames since that Stop
     Frame lastFrame;  // shown only when a check fails
 
     explicit Session(bool sync) : synchronized(sync)
@@ -150,6 +164,7 @@ struct Session {
         rig.press(LoadButton);
         // The last step again, by hand: the program is unsaved, as when built.
         rig.press(DeleteButton);
+        if (!sync) rig.type(DelayEdit, "300");
         rig.type(TravelEdit, "0.05");
         rig.press(AddButton);
         if (rig.ctrl.program.count() != addresses.size())
@@ -204,9 +219,10 @@ struct Session {
     {
         const std::uint8_t op = in.next();
         const bool wasIdle = idle();
+        const bool wasRunning = rig.ctrl.engine.running();
         const std::size_t before = frames;
         bool byOperator = false;
-        switch (op % 4) {
+        switch (op % 6) {
             case 0: {  // raw bytes on the line
                 std::vector<std::uint8_t> b(1 + in.next() % 12);
                 for (auto& x : b) x = in.next();
@@ -227,11 +243,29 @@ struct Session {
                 rig.ctrl.onReceive(b.data(), b.size());
                 break;
             }
+            case 4:  // Stop, as the window or a session sends it, whatever is shown
+                rig.press(StopButton);
+                if (rig.ctrl.scan.active()) rig.ctrl.guarded([&] { rig.ctrl.scan.finishNow(); });
+                // A settings read or write is no run: Stop leaves it to its end.
+                stopped = rig.ctrl.link.activeOperation != Operation::ReadingParameters &&
+                          rig.ctrl.link.activeOperation != Operation::WritingParameters;
+                sinceStop = 0;
+                break;
+            case 5: {  // a client's jog: its own travel, the operator's put back
+                const std::string travel = rig.view.texts[TravelEdit];
+                rig.type(TravelEdit, in.next() & 1 ? "0.3" : "-0.2");
+                rig.press(JogButton);
+                rig.type(TravelEdit, travel);
+                byOperator = true;
+                stopped = false;
+                break;
+            }
             default: {
                 const int ctl = kCommands[in.next() % (sizeof kCommands / sizeof kCommands[0])];
                 // The window delivers no click on a control it shows disabled.
                 if (!rig.view.on(ctl)) break;
                 byOperator = true;
+                stopped = false;
                 if (ctl == AddressList)
                     rig.choose(AddressList, in.next() % 5);
                 else
@@ -242,6 +276,29 @@ struct Session {
         if (!byOperator && wasIdle && frames != before)
             fail("frame while the link is idle",
                  std::to_string(frames - before) + " frames, the last " + kvt::test::hex(lastFrame));
+        // A command runs when it comes or is refused then: none held behind a
+        // pause may start a run or jog later, on fields put back since.
+        if (!byOperator && !wasRunning && rig.ctrl.engine.running())
+            fail("a run or jog started with no command", kvt::test::hex(lastFrame));
+        if (stopped && frames != before) {
+            sinceStop += frames - before;
+            // A member of the group being armed: its D S P and flag, for each
+            // member of the pair, and the pair's start.
+            const std::size_t owed = synchronized ? 4 * 2 + 1 : 0;
+            if (!wasRunning || sinceStop > owed)
+                fail("frame after a stop with no command since",
+                     std::to_string(sinceStop) + " frames, the last " + kvt::test::hex(lastFrame));
+        }
+        checkSteps();
+    }
+
+    // The end of the input: time runs on well past every dwell and deadline.
+    void runOut()
+    {
+        const std::size_t before = frames;
+        rig.advance(30000);
+        if (stopped && frames != before && (!synchronized || sinceStop + frames - before > 9))
+            fail("frame long after a stop", kvt::test::hex(lastFrame));
         checkSteps();
     }
 };
@@ -260,8 +317,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Input in{data, size};
     Session s(in.next() & 1);
     while (!in.empty()) s.event(in);
-    // Time enough for anything the events left running.
-    s.rig.advance(5000);
-    s.checkSteps();
+    s.runOut();
     return 0;
 }
