@@ -140,7 +140,6 @@ namespace {
 
 // The panel's fields an operator types or chooses, with the control that shows each.
 const int kHeldEdits[] = {TravelEdit, CyclesEdit, DelayEdit};
-const int kHeldMirrors[] = {DirectionMirror, SpeedMirror};
 
 }  // namespace
 
@@ -150,7 +149,6 @@ Panel::Held Panel::hold(const std::vector<int>& edits)
     for (int ctl : kHeldEdits) h.texts[ctl] = view_.text(ctl);
     for (int ctl : edits) h.texts[ctl] = view_.text(ctl);
     for (int ctl : kHeldEdits) h.shown[ctl] = shown(ctl);
-    for (int ctl : kHeldMirrors) h.shown[ctl] = shown(ctl);
     h.directionSelection = view_.selection(DirectionList);
     h.speedSelection = view_.selection(SpeedList);
     h.travel = travel;
@@ -163,7 +161,6 @@ Panel::Held Panel::hold(const std::vector<int>& edits)
 
 void Panel::putBack(const Held& h, int ctl)
 {
-    auto copy = [&](int shownCtl) { shown(shownCtl) = h.shown.at(shownCtl); };
     switch (ctl) {
         case TravelEdit:
             travel = h.travel;
@@ -174,17 +171,16 @@ void Panel::putBack(const Held& h, int ctl)
         case DelayEdit:
             delay = h.delay;
             break;
+        // A list's field is shown in its mirror, which the next refresh writes.
         case DirectionList:
             view_.setSelection(DirectionList, h.directionSelection);
             direction = h.direction;
-            copy(DirectionMirror);
             return;
         case SpeedList:
             // A list whose items changed meanwhile (another stage type) keeps its own.
             view_.setSelection(SpeedList, h.speedSelection);
             if (view_.selection(SpeedList) != h.speedSelection) return;
             speedIndex = h.speedIndex;
-            copy(SpeedMirror);
             return;
         default:
             break;
@@ -192,7 +188,7 @@ void Panel::putBack(const Held& h, int ctl)
     auto text = h.texts.find(ctl);
     if (text == h.texts.end()) return;
     view_.setText(ctl, text->second);
-    if (h.shown.count(ctl)) copy(ctl);
+    if (auto held = h.shown.find(ctl); held != h.shown.end()) shown(ctl) = held->second;
 }
 
 void Panel::setSelection(int ctl, int index)

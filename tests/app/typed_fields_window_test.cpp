@@ -180,45 +180,61 @@ TEST_F(TypedFields, ATypedTravelStaysThroughTheDialogsAndTheRunModeRadio)
 }
 
 // A served client's jog types its own values into the window's fields while
-// it runs; afterwards the fields are the operator's again, in the panel's
-// copy too: opening 参数设置 or a refused limit shows the operator's travel,
-// and the operator's next jog moves it in the operator's direction and speed.
+// it runs, and only its own (what it does not name is a fresh panel's, never
+// the operator's); afterwards the fields are the operator's again, in the
+// panel's copy too: opening 参数设置 or a refused limit shows the operator's
+// travel, and the operator's next jog moves it in the operator's direction,
+// speed and cycles.
 TEST_F(TypedFields, AServedClientsJogLeavesTheOperatorsFields)
 {
     choose(DirectionList, 1);
     choose(SpeedList, 14);
     typeInto(TravelEdit, "3");
+    typeInto(CyclesEdit, "3");
     typeInto(DelayEdit, "7");
+    typeInto(MoveToEdit, "4");
     ASSERT_TRUE(waitFor([&] { return !dlg->service().where().empty(); })) << "the open port is served";
     auto client = test::LineClient::local(dlg->service().where());
     ASSERT_TRUE(client);
+    auto ask = [&](const std::string& line) {
+        frames.clear();
+        client->send(line + "\n");
+        std::optional<std::string> answer;
+        EXPECT_TRUE(waitFor([&] { return (answer = client->line(0)).has_value(); }, 30000)) << line;
+        return answer.value_or("(no answer)");
+    };
     std::string during;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (dlg->core().engine.running() && during.empty()) during = text(TravelEdit).toStdString();
     });
     watch.start(5);
-    client->send("jog 1 --travel 2 --dir 0 --speed 19 --cycles 2 --delay 5\n");
-    std::optional<std::string> answer;
-    ASSERT_TRUE(waitFor([&] { return (answer = client->line(0)).has_value(); }, 30000));
-    EXPECT_EQ(answer->rfind("ok jog 1 4 mm", 0), 0u) << *answer;
+    ASSERT_EQ(ask("zero 1"), "ok zero 1 0 mm known");
+    const std::string jogged = ask("jog 1 --travel 2 --dir 0 --speed 19 --cycles 2 --delay 5");
+    EXPECT_EQ(jogged.rfind("ok jog 1 4 mm", 0), 0u) << jogged;
     EXPECT_EQ(during, "2") << "the client's travel shows while it runs";
-    EXPECT_EQ(frames.size(), 8u);
+    // Naming nothing else: forward, once, at the speed the window shows.
+    EXPECT_EQ(ask("jog 1 --travel 1").rfind("ok jog 1 5 mm", 0), 0u);
+    EXPECT_EQ(frames, jogFrames(0, 15, 2000));
+    EXPECT_EQ(ask("moveto 1 6").rfind("ok", 0), 0u);
 
     auto operatorsFields = [&](const char* after) {
         EXPECT_EQ(text(TravelEdit), QStringLiteral("3")) << after;
-        EXPECT_EQ(text(CyclesEdit), QStringLiteral("1")) << after;
+        EXPECT_EQ(text(CyclesEdit), QStringLiteral("3")) << after;
         EXPECT_EQ(text(DelayEdit), QStringLiteral("7")) << after;
+        EXPECT_EQ(text(MoveToEdit), QStringLiteral("4")) << after;
         EXPECT_EQ(as<QComboBox>(DirectionList)->currentIndex(), 1) << after;
         EXPECT_EQ(as<QComboBox>(SpeedList)->currentIndex(), 14) << after;
     };
-    operatorsFields("the client's jog");
+    operatorsFields("the client's commands");
     openAndClose<CParamSetDlg>(ParamButton);
     operatorsFields("参数设置");
     EXPECT_FALSE(dlg->core().setLimits(1, TravelLimits{5.0, 1.0}));
     dlg->core().refresh();  // as the positions table does after a refused limit
     operatorsFields("a refused limit");
-    EXPECT_EQ(jogBy([&] { as<QPushButton>(JogButton)->click(); }), jogFrames(1, 15, 6000));
+    std::vector<std::string> three = jogFrames(1, 15, 6000);
+    three.insert(three.end(), 2, three.back());
+    EXPECT_EQ(jogBy([&] { as<QPushButton>(JogButton)->click(); }), three);
 }
 
 }  // namespace

@@ -234,12 +234,14 @@ TEST_F(PanelFields, RefreshKeepsWhatTheOperatorTyped)
 
     // Read, the typed text is the copy: another form of the same number stays.
     rig.type(TravelEdit, "3.50");
-    rig.type(CyclesEdit, "2");
-    rig.type(DelayEdit, "40");
+    rig.type(CyclesEdit, "02");
+    rig.type(DelayEdit, "040");
     rig.type(ResolutionEdit, "0.002");
     ASSERT_TRUE(p.readPanel());
     p.refreshPanel();
     EXPECT_EQ(rig.view.texts[TravelEdit], "3.50");
+    EXPECT_EQ(rig.view.texts[CyclesEdit], "02");
+    EXPECT_EQ(rig.view.texts[DelayEdit], "040");
     // The core changing a copy writes it, over the operator's text too.
     p.cycles = 1;
     p.travel = 3.5;
@@ -270,6 +272,52 @@ TEST_F(PanelFields, WritesOnPurposeReplaceWhatWasTyped)
     rig.type(CyclesEdit, "1.5");
     p.setText(CyclesEdit, "1");
     EXPECT_EQ(rig.view.texts[CyclesEdit], "1");
+}
+
+// A command typed in on someone else's behalf puts back each field it
+// touched: the control, the panel's copy and the lists, as they were held,
+// the operator's unread text included; a field it did not touch keeps what
+// the core did meanwhile.
+TEST_F(PanelFields, PutBackLeavesTheFieldsAsHeld)
+{
+    Panel& p = panel();
+    rig.view.setItems(SpeedList, std::vector<std::string>(19, "s"));
+    rig.view.setItems(DirectionList, {"REMOTE", "LOCAL"});
+    rig.choose(SpeedList, 14);
+    rig.choose(DirectionList, 1);
+    rig.type(TravelEdit, "3");  // typed, not read
+    rig.type(CyclesEdit, "4");
+    rig.type(MoveToEdit, "12");
+    const Panel::Held held = p.hold({MoveToEdit});
+
+    // The command: its own values typed, chosen and read.
+    rig.type(TravelEdit, "2000");
+    rig.type(CyclesEdit, "2");
+    rig.type(DelayEdit, "5");
+    rig.type(MoveToEdit, "1");
+    rig.choose(SpeedList, 18);
+    rig.choose(DirectionList, 0);
+    ASSERT_TRUE(p.readPanel());
+    p.refreshPanel();
+    ASSERT_EQ(p.speedIndex, 19);
+    ASSERT_EQ(p.direction, 0);
+
+    for (int ctl : {TravelEdit, CyclesEdit, MoveToEdit, SpeedList, DirectionList}) p.putBack(held, ctl);
+    p.refreshPanel();
+    EXPECT_EQ(rig.view.texts[TravelEdit], "3");
+    EXPECT_EQ(rig.view.texts[CyclesEdit], "4");
+    EXPECT_EQ(rig.view.texts[MoveToEdit], "12");
+    EXPECT_EQ(rig.view.texts[DelayEdit], "5") << "not put back: not in the list";
+    EXPECT_EQ(rig.view.selections[SpeedList], 14);
+    EXPECT_EQ(rig.view.selections[DirectionList], 1);
+    EXPECT_EQ(p.speedIndex, 15);
+    EXPECT_EQ(p.direction, 1);
+    EXPECT_EQ(p.travel, 10) << "the copy as held, before the operator's text was read";
+    EXPECT_EQ(rig.view.texts[SpeedMirror], "15");
+    EXPECT_EQ(rig.view.texts[DirectionMirror], "1");
+    ASSERT_TRUE(p.readPanel());
+    EXPECT_EQ(p.travel, 3);
+    EXPECT_EQ(p.cycles, 4);
 }
 
 TEST_F(PanelFields, EnableDisableAndSyncRestrictions)

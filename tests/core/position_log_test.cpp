@@ -140,7 +140,8 @@ std::vector<std::vector<std::string>> csvRecords(const std::string& text)
             quoted = true;
         } else if (c == ',') {
             records.back().emplace_back();
-        } else if (c == '\n') {
+        } else if (c == '\n' || c == '\r') {  // a lone CR ends a line for many readers
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
             records.emplace_back(1);
         } else {
             field += c;
