@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -217,6 +218,10 @@ TEST_F(TypedFields, AServedClientsJogLeavesTheOperatorsFields)
     EXPECT_EQ(ask("jog 1 --travel 1").rfind("ok jog 1 5 mm", 0), 0u);
     EXPECT_EQ(frames, jogFrames(0, 15, 2000));
     EXPECT_EQ(ask("moveto 1 6").rfind("ok", 0), 0u);
+    // Refused before its first frame: its fields go back all the same.
+    ASSERT_TRUE(dlg->core().setLimits(1, TravelLimits{-100.0, 100.0}));
+    EXPECT_EQ(ask("jog 1 --travel 500 --cycles 2 --dir 1").rfind("error: ", 0), 0u);
+    EXPECT_TRUE(frames.empty());
 
     auto operatorsFields = [&](const char* after) {
         EXPECT_EQ(text(TravelEdit), QStringLiteral("3")) << after;
@@ -232,6 +237,8 @@ TEST_F(TypedFields, AServedClientsJogLeavesTheOperatorsFields)
     EXPECT_FALSE(dlg->core().setLimits(1, TravelLimits{5.0, 1.0}));
     dlg->core().refresh();  // as the positions table does after a refused limit
     operatorsFields("a refused limit");
+    QDir().mkpath(QStringLiteral("shots"));
+    dlg->grab().save(QStringLiteral("shots/fields_after_client.png"));  // for a look
     std::vector<std::string> three = jogFrames(1, 15, 6000);
     three.insert(three.end(), 2, three.back());
     EXPECT_EQ(jogBy([&] { as<QPushButton>(JogButton)->click(); }), three);

@@ -269,6 +269,12 @@ TEST_F(PanelFields, WritesOnPurposeReplaceWhatWasTyped)
     p.putResolution(0);
     p.refreshPanel();
     EXPECT_EQ(rig.view.texts[ResolutionEdit], "0");
+    // Set on purpose to the value the control shows in another form: the
+    // stage type's ten decimals stay.
+    p.setText(ResolutionEdit, "0.0010000000");
+    p.putResolution(0.001f);
+    p.refreshPanel();
+    EXPECT_EQ(rig.view.texts[ResolutionEdit], "0.0010000000");
     rig.type(CyclesEdit, "1.5");
     p.setText(CyclesEdit, "1");
     EXPECT_EQ(rig.view.texts[CyclesEdit], "1");
