@@ -77,7 +77,7 @@ bool Commands::typeOwn(int ctl, const std::optional<std::string>& given, const s
 void Commands::putFieldsBack()
 {
     if (touched_.empty()) return;
-    for (int ctl : touched_) s_.c.panel.putBack(held_, ctl);
+    for (int ctl : touched_) s_.c.panel.putBack(kept_, ctl);
     s_.c.panel.refreshPanel();
     touched_.clear();
 }

@@ -34,7 +34,7 @@ Commands::Commands(Frontend& s) : s_(s)
 int Commands::run(const Options& o)
 {
     o_ = &o;
-    held_ = s_.c.panel.hold({MoveToEdit});
+    kept_ = s_.c.panel.keep({MoveToEdit});
     failure_.clear();
     stopped_ = false;
     s_.out.forgetMessage();

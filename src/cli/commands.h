@@ -128,7 +128,7 @@ private:
     std::string failure_;
     bool stopped_ = false;
     int scanStoppedAt_ = 0;  // the address the scan probed when stop ended it
-    Panel::Held held_;        // the fields as the command found them
+    Panel::Kept kept_;        // the fields as the command found them
     std::set<int> touched_;   // the fields it typed into or chose
     std::map<std::uint8_t, int> framesOf_;   // frames written, by letter
     std::map<std::uint8_t, int> repliesOf_;  // reply lines logged, by letter

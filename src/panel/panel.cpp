@@ -143,9 +143,9 @@ const int kHeldEdits[] = {TravelEdit, CyclesEdit, DelayEdit};
 
 }  // namespace
 
-Panel::Held Panel::hold(const std::vector<int>& edits)
+Panel::Kept Panel::keep(const std::vector<int>& edits)
 {
-    Held h;
+    Kept h;
     for (int ctl : kHeldEdits) h.texts[ctl] = view_.text(ctl);
     for (int ctl : edits) h.texts[ctl] = view_.text(ctl);
     for (int ctl : kHeldEdits) h.shown[ctl] = shown(ctl);
@@ -159,7 +159,7 @@ Panel::Held Panel::hold(const std::vector<int>& edits)
     return h;
 }
 
-void Panel::putBack(const Held& h, int ctl)
+void Panel::putBack(const Kept& h, int ctl)
 {
     switch (ctl) {
         case TravelEdit:

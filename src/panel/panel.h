@@ -65,7 +65,7 @@ public:
     // What the operator's fields hold, in the controls and in the panel's
     // copy: a command typed in on someone else's behalf puts back each field
     // it touched when it ends, whatever its outcome.
-    struct Held {
+    struct Kept {
         std::map<int, std::string> texts;  // the edits, as shown
         int directionSelection = -1, speedSelection = -1;
         double travel = 0;
@@ -74,9 +74,9 @@ public:
         std::map<int, std::optional<std::string>> shown;
     };
     // `edits`: the controls besides the panel's fields whose text is kept.
-    Held hold(const std::vector<int>& edits = {});
-    // One field (an edit, or the direction or speed list) as it was held.
-    void putBack(const Held& held, int ctl);
+    Kept keep(const std::vector<int>& edits = {});
+    // One field (an edit, or the direction or speed list) as it was kept.
+    void putBack(const Kept& kept, int ctl);
 
     // While a hold lasts, the refreshes asked for are made once, when it
     // ends: the frame a reply or a tick leads to goes out first, the window is

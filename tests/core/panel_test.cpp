@@ -281,10 +281,10 @@ TEST_F(PanelFields, WritesOnPurposeReplaceWhatWasTyped)
 }
 
 // A command typed in on someone else's behalf puts back each field it
-// touched: the control, the panel's copy and the lists, as they were held,
+// touched: the control, the panel's copy and the lists, as they were kept,
 // the operator's unread text included; a field it did not touch keeps what
 // the core did meanwhile.
-TEST_F(PanelFields, PutBackLeavesTheFieldsAsHeld)
+TEST_F(PanelFields, PutBackLeavesTheFieldsAsKept)
 {
     Panel& p = panel();
     rig.view.setItems(SpeedList, std::vector<std::string>(19, "s"));
@@ -294,7 +294,7 @@ TEST_F(PanelFields, PutBackLeavesTheFieldsAsHeld)
     rig.type(TravelEdit, "3");  // typed, not read
     rig.type(CyclesEdit, "4");
     rig.type(MoveToEdit, "12");
-    const Panel::Held held = p.hold({MoveToEdit});
+    const Panel::Kept kept = p.keep({MoveToEdit});
 
     // The command: its own values typed, chosen and read.
     rig.type(TravelEdit, "2000");
@@ -308,7 +308,7 @@ TEST_F(PanelFields, PutBackLeavesTheFieldsAsHeld)
     ASSERT_EQ(p.speedIndex, 19);
     ASSERT_EQ(p.direction, 0);
 
-    for (int ctl : {TravelEdit, CyclesEdit, MoveToEdit, SpeedList, DirectionList}) p.putBack(held, ctl);
+    for (int ctl : {TravelEdit, CyclesEdit, MoveToEdit, SpeedList, DirectionList}) p.putBack(kept, ctl);
     p.refreshPanel();
     EXPECT_EQ(rig.view.texts[TravelEdit], "3");
     EXPECT_EQ(rig.view.texts[CyclesEdit], "4");
@@ -318,7 +318,7 @@ TEST_F(PanelFields, PutBackLeavesTheFieldsAsHeld)
     EXPECT_EQ(rig.view.selections[DirectionList], 1);
     EXPECT_EQ(p.speedIndex, 15);
     EXPECT_EQ(p.direction, 1);
-    EXPECT_EQ(p.travel, 10) << "the copy as held, before the operator's text was read";
+    EXPECT_EQ(p.travel, 10) << "the copy as kept, before the operator's text was read";
     EXPECT_EQ(rig.view.texts[SpeedMirror], "15");
     EXPECT_EQ(rig.view.texts[DirectionMirror], "1");
     ASSERT_TRUE(p.readPanel());
