@@ -46,6 +46,7 @@ bool Commands::press(int ctl, const char* caption)
 
 bool Commands::choose(int ctl, int index, const std::string& what)
 {
+    touched_.insert(ctl);
     if (!s_.view.choose(ctl, index)) {
         fail(what + " is not offered (the list has " + std::to_string(s_.view.itemCount(ctl)) +
              " items)");
@@ -57,12 +58,28 @@ bool Commands::choose(int ctl, int index, const std::string& what)
 
 bool Commands::type(int ctl, const std::string& text, const std::string& what)
 {
-    typedOver_.emplace(ctl, s_.view.text(ctl));
+    touched_.insert(ctl);
     if (!s_.view.type(ctl, text)) {
         fail(what + " cannot be typed into now");
         return false;
     }
     return true;
+}
+
+bool Commands::typeOwn(int ctl, const std::optional<std::string>& given, const std::string& fresh,
+                       const std::string& what)
+{
+    if (given) return type(ctl, *given, what);
+    if (!s_.view.isEnabled(ctl) || s_.view.text(ctl) == fresh) return true;
+    return type(ctl, fresh, what);
+}
+
+void Commands::putFieldsBack()
+{
+    if (touched_.empty()) return;
+    for (int ctl : touched_) s_.c.panel.putBack(kept_, ctl);
+    s_.c.panel.refreshPanel();
+    touched_.clear();
 }
 
 bool Commands::connect()

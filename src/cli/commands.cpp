@@ -34,6 +34,7 @@ Commands::Commands(Frontend& s) : s_(s)
 int Commands::run(const Options& o)
 {
     o_ = &o;
+    kept_ = s_.c.panel.keep({MoveToEdit});
     failure_.clear();
     stopped_ = false;
     s_.out.forgetMessage();
@@ -46,11 +47,9 @@ int Commands::run(const Options& o)
                        o.command == Command::Log ||
                        o.command == Command::Mark || o.command == Command::Marks;
     if (local || idle() || wait([&] { return idle(); })) status = carryOut(o.command);
-    // A field the panel refused would fail every later command that reads the
-    // panel: a command that did not succeed leaves the fields as they were.
-    if (status != 0)
-        for (const auto& [ctl, before] : typedOver_) s_.view.type(ctl, before);
-    typedOver_.clear();
+    // Its values are its own, whatever its outcome: they are not what the
+    // operator's next jog moves, nor a field the next command finds typed.
+    putFieldsBack();
     if (status != 0 && failure_.empty()) {
         failure_ = s_.out.lastMessage();
         if (failure_.empty()) failure_ = std::string(commandName(o.command)) + " did not succeed";
@@ -217,12 +216,15 @@ int Commands::jog()
 {
     if (!connect() || !select()) return 1;
     if (o_->row && !applyStage(*o_->row)) return 1;
-    if (o_->direction && !choose(DirectionList, *o_->direction, "direction")) return 1;
+    const int direction = o_->direction.value_or(0);
+    if ((o_->direction || s_.view.selection(DirectionList) != direction) &&
+        !choose(DirectionList, direction, "direction"))
+        return 1;
     if (o_->speed && !choose(SpeedList, *o_->speed - 1, "speed " + std::to_string(*o_->speed)))
         return 1;
     if (!type(TravelEdit, o_->travel, "the travel")) return 1;
-    if (o_->cycles && !type(CyclesEdit, *o_->cycles, "the cycles")) return 1;
-    if (o_->delay && !type(DelayEdit, *o_->delay, "the delay")) return 1;
+    if (!typeOwn(CyclesEdit, o_->cycles, "1", "the cycles")) return 1;
+    if (!typeOwn(DelayEdit, o_->delay, "0", "the delay")) return 1;
     const std::size_t from = s_.view.messages.size();
     if (!press(JogButton, KVT_TR("点动执行"))) return 1;
     if (!s_.c.engine.running()) return 1;  // refused: its box says why
@@ -243,7 +245,7 @@ int Commands::runProgram()
     if (s_.c.program.empty()) return 1;  // not loaded: its box says why
     std::map<int, double> moved;
     for (const ProgramStep& step : s_.c.program.steps()) moved[step.address] = 0;
-    if (o_->cycles && !type(CyclesEdit, *o_->cycles, "the cycles")) return 1;
+    if (!typeOwn(CyclesEdit, o_->cycles, "1", "the cycles")) return 1;
     const std::size_t from = s_.view.messages.size();
     if (!press(RunButton, KVT_TR("运行方案"))) return 1;
     if (!s_.c.engine.running()) return 1;

@@ -4,6 +4,8 @@
 // reports for it.
 #include <functional>
 #include <map>
+#include <optional>
+#include <set>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -106,6 +108,13 @@ private:
     bool press(int ctl, const char* caption);
     bool choose(int ctl, int index, const std::string& what);
     bool type(int ctl, const std::string& text, const std::string& what);
+    // A value the command does not give: the one a fresh panel has, never
+    // what the operator (or an earlier command) left in the field. A control
+    // that is off keeps its own (the delay in a synchronized mode).
+    bool typeOwn(int ctl, const std::optional<std::string>& given, const std::string& fresh,
+                 const std::string& what);
+    // Every field the command typed or chose as it was before the command.
+    void putFieldsBack();
     bool wait(const std::function<bool()>& done);
     bool shownSince(std::size_t from, const std::string& text) const;
     int fail(const std::string& why);
@@ -119,7 +128,8 @@ private:
     std::string failure_;
     bool stopped_ = false;
     int scanStoppedAt_ = 0;  // the address the scan probed when stop ended it
-    std::map<int, std::string> typedOver_;  // fields this command typed, as they were
+    Panel::Kept kept_;        // the fields as the command found them
+    std::set<int> touched_;   // the fields it typed into or chose
     std::map<std::uint8_t, int> framesOf_;   // frames written, by letter
     std::map<std::uint8_t, int> repliesOf_;  // reply lines logged, by letter
     bool customAccepted_ = false;

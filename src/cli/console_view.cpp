@@ -7,7 +7,7 @@ bool ConsoleView::type(int ctl, const std::string& t)
     if (!isEnabled(ctl)) return false;
     if (window_) window_->setText(ctl, t);
     texts_[ctl] = t;
-    edited_.insert(ctl);  // as typed: the panel writes its own value over it again
+    edited_.insert(ctl);  // as typed: the next read takes it
     return true;
 }
 

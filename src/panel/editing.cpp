@@ -100,7 +100,7 @@ void ProgramEditing::chooseRunMode(RunMode m)
     buttons_.apply(sequential ? PanelEvent::ModeSequential : PanelEvent::ModeSynchronized);
     view_.setChecked(AutoSequenceCheck, !sequential);
     state.autoSequence = sequential ? 0 : 1;
-    if (!sequential) panel_.delay = 0;
+    if (!sequential) panel_.putDelay(0);
 
     // A program never mixes modes.
     if (state.runMode != m) {

@@ -26,7 +26,11 @@ void Panel::fail(int ctl, const std::string& msg)
 
 bool Panel::readInt(int ctl, std::int32_t& field, std::int64_t lo, std::int64_t hi)
 {
-    return readIntField(view_, ctl, lo, hi, field);
+    const std::int32_t before = field;
+    const bool ok = readIntField(view_, ctl, lo, hi, field);
+    // A number taken, even out of range, is the copy of what the control shows.
+    if (ok || field != before) shown(ctl) = std::to_string(field);
+    return ok;
 }
 
 bool Panel::readDouble(int ctl, double& field, double lo, double hi)
@@ -36,8 +40,9 @@ bool Panel::readDouble(int ctl, double& field, double lo, double hi)
         fail(ctl, text(TxtNotNumber));
         return false;
     }
-    // Too large to hold: kept as a value that is still shown and read back as a number.
+    // Too large to hold: kept as a value that still reads back as a number.
     field = std::clamp(v, -1e308, 1e308);
+    shown(ctl) = formatDouble(field);
     if (v < lo || v > hi) {
         fail(ctl, fill(text(TxtNumRange), formatDouble(lo), formatDouble(hi)));
         return false;
@@ -90,22 +95,100 @@ std::optional<std::string>& Panel::shown(int ctl)
 
 void Panel::setText(int ctl, const std::string& t)
 {
-    // A control the operator typed into is written again even when the field
-    // did not change: a refresh puts the stored value back.
     std::optional<std::string>& s = shown(ctl);
     if (s && *s == t && !view_.edited(ctl)) return;
     s = t;
     view_.setText(ctl, t);
 }
 
-void Panel::setFloatText(int ctl, float v)
+void Panel::follow(int ctl, const std::string& t)
 {
-    const std::optional<std::string>& s = shown(ctl);
+    // The copy is what the core last wrote or read: the control holds it, or
+    // what the operator typed since, which stays.
+    std::optional<std::string>& s = shown(ctl);
+    if (s && *s == t) return;
+    s = t;
+    view_.setText(ctl, t);
+}
+
+void Panel::followFloat(int ctl, float v)
+{
+    std::optional<std::string>& s = shown(ctl);
+    // Set on purpose: what the control shows now, when it is that value.
+    const std::string now = s ? *s : view_.text(ctl);
     double value = 0;
-    if (s && !view_.edited(ctl) && parseDouble(*s, value) && std::fabs(value) <= FLT_MAX &&
-        static_cast<float>(value) == v)
+    if (parseDouble(now, value) && std::fabs(value) <= FLT_MAX && static_cast<float>(value) == v) {
+        s = now;
         return;
-    setText(ctl, formatFloat(v));
+    }
+    follow(ctl, formatFloat(v));
+}
+
+void Panel::putDelay(std::int32_t v)
+{
+    delay = v;
+    shown(DelayEdit).reset();
+}
+
+void Panel::putResolution(float v)
+{
+    stepResolution = v;
+    shown(ResolutionEdit).reset();
+}
+
+namespace {
+
+// The panel's fields an operator types or chooses, with the control that shows each.
+const int kHeldEdits[] = {TravelEdit, CyclesEdit, DelayEdit};
+
+}  // namespace
+
+Panel::Kept Panel::keep(const std::vector<int>& edits)
+{
+    Kept h;
+    for (int ctl : kHeldEdits) h.texts[ctl] = view_.text(ctl);
+    for (int ctl : edits) h.texts[ctl] = view_.text(ctl);
+    for (int ctl : kHeldEdits) h.shown[ctl] = shown(ctl);
+    h.directionSelection = view_.selection(DirectionList);
+    h.speedSelection = view_.selection(SpeedList);
+    h.travel = travel;
+    h.cycles = cycles;
+    h.delay = delay;
+    h.direction = direction;
+    h.speedIndex = speedIndex;
+    return h;
+}
+
+void Panel::putBack(const Kept& h, int ctl)
+{
+    switch (ctl) {
+        case TravelEdit:
+            travel = h.travel;
+            break;
+        case CyclesEdit:
+            cycles = h.cycles;
+            break;
+        case DelayEdit:
+            delay = h.delay;
+            break;
+        // A list's field is shown in its mirror, which the next refresh writes.
+        case DirectionList:
+            view_.setSelection(DirectionList, h.directionSelection);
+            direction = h.direction;
+            return;
+        case SpeedList:
+            // A list whose items changed meanwhile (another stage type) keeps its own.
+            view_.setSelection(SpeedList, h.speedSelection);
+            if (view_.selection(SpeedList) != h.speedSelection) return;
+            speedIndex = h.speedIndex;
+            return;
+        default:
+            break;
+    }
+    auto text = h.texts.find(ctl);
+    if (text == h.texts.end()) return;
+    view_.setText(ctl, text->second);
+    if (auto held = h.shown.find(ctl); held != h.shown.end()) shown(ctl) = held->second;
 }
 
 void Panel::setSelection(int ctl, int index)
@@ -132,25 +215,25 @@ void Panel::refreshNow()
 {
     refreshDue_ = false;
     log_.show();
-    setText(DirectionMirror, std::to_string(direction));
-    setText(SpeedMirror, std::to_string(speedIndex));
-    setText(TravelEdit, formatDouble(travel));
-    setText(CyclesEdit, std::to_string(cycles));
-    setText(DoneEdit, std::to_string(doneCount));
-    setText(TotalEdit, std::to_string(totalCount));
-    setText(StartSpeedEdit, std::to_string(params.startSpeed));
-    setText(StepFactorEdit, std::to_string(params.stepFactor));
+    follow(DirectionMirror, std::to_string(direction));
+    follow(SpeedMirror, std::to_string(speedIndex));
+    follow(TravelEdit, formatDouble(travel));
+    follow(CyclesEdit, std::to_string(cycles));
+    follow(DoneEdit, std::to_string(doneCount));
+    follow(TotalEdit, std::to_string(totalCount));
+    follow(StartSpeedEdit, std::to_string(params.startSpeed));
+    follow(StepFactorEdit, std::to_string(params.stepFactor));
     setSelection(DeviceAddressList, params.deviceAddressCode);
     view_.setChecked(FlagsCheck, params.controllerFlags != 0);
     setSelection(MicrostepList, params.microstepCode);
-    setFloatText(ResolutionEdit, stepResolution);
+    followFloat(ResolutionEdit, stepResolution);
     setSelection(AddressList, addressIndex);
-    setText(DelayEdit, std::to_string(delay));
-    setText(PositionEdit, formatDouble(positionField));
-    setText(KeySpeedEdit, std::to_string(params.keySpeed));
-    setText(TraceEdit, log_.trace());
-    setText(ModelEdit, modelText);
-    setText(ProgramNameEdit, programName);
+    follow(DelayEdit, std::to_string(delay));
+    follow(PositionEdit, formatDouble(positionField));
+    follow(KeySpeedEdit, std::to_string(params.keySpeed));
+    follow(TraceEdit, log_.trace());
+    follow(ModelEdit, modelText);
+    follow(ProgramNameEdit, programName);
 }
 
 // Move to goes with jog: the same exchange on the line.
@@ -179,7 +262,7 @@ void Panel::syncModeRestrictions()
     buttons_.apply(PanelEvent::ModeSynchronized);
     view_.setChecked(AutoSequenceCheck, true);
     state_.autoSequence = 1;
-    delay = 0;
+    putDelay(0);
 }
 
 void Panel::panelEnableWithRestrictions()

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/numbers.h"
 #include "base/panel_parameters.h"
@@ -44,10 +45,38 @@ public:
     std::uint8_t selectedAddress = 1;
 
     // Reads every field from its control, checking numbers and ranges; stops at
-    // the first failing field with its message and the focus there.
+    // the first failing field with its message and the focus there. What it
+    // takes becomes the panel's copy of what the control shows.
     bool readPanel();
-    // Writes every field into its control (only what changed reaches the view).
+    // Writes into its control every field the core changed since it last
+    // wrote or read that control. What the operator typed stays until the
+    // operator changes it, or the core changes the field on purpose: an
+    // unchanged copy is never written back over it, a text that does not
+    // read stays as typed for the next read to refuse.
     void refreshPanel();
+
+    // The core sets a field on purpose (no delay in a synchronized mode, the
+    // resolution of the address read or of the settings written): the next
+    // refresh shows it even when the value is the one the control showed
+    // before the operator typed over it.
+    void putDelay(std::int32_t v);
+    void putResolution(float v);
+
+    // What the operator's fields hold, in the controls and in the panel's
+    // copy: a command typed in on someone else's behalf puts back each field
+    // it touched when it ends, whatever its outcome.
+    struct Kept {
+        std::map<int, std::string> texts;  // the edits, as shown
+        int directionSelection = -1, speedSelection = -1;
+        double travel = 0;
+        std::int32_t cycles = 0, delay = 0;
+        std::uint8_t direction = 0, speedIndex = 0;
+        std::map<int, std::optional<std::string>> shown;
+    };
+    // `edits`: the controls besides the panel's fields whose text is kept.
+    Kept keep(const std::vector<int>& edits = {});
+    // One field (an edit, or the direction or speed list) as it was kept.
+    void putBack(const Kept& kept, int ctl);
 
     // While a hold lasts, the refreshes asked for are made once, when it
     // ends: the frame a reply or a tick leads to goes out first, the window is
@@ -79,17 +108,20 @@ public:
     void panelEnableWithRestrictions();
 
     // Every text the core writes into a main-window control goes through here,
-    // so that the refresh knows what the control holds.
+    // so that the refresh knows what the control holds. A write on purpose:
+    // it replaces what the operator typed.
     void setText(int ctl, const std::string& text);
-    // A float field in its six-digit form, unless the control already shows
-    // that value in another form (the stage type's "%.10f" stays).
-    void setFloatText(int ctl, float v);
     // Writes a list's selection unless the list already shows it (the
     // operator may have picked another item since the core last wrote it).
     void setSelection(int ctl, int index);
 
 private:
     void refreshNow();
+    // The refresh's writes: only a field whose copy changed.
+    void follow(int ctl, const std::string& text);
+    // A float field in its six-digit form, unless the control already shows
+    // that value in another form (the stage type's "%.10f" stays).
+    void followFloat(int ctl, float v);
     int holds_ = 0;
     bool refreshDue_ = false;
 

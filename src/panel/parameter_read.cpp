@@ -110,9 +110,9 @@ void ParameterRead::takeSpeeds(const std::string& line)
     if (validStageType(rec.stageType)) {
         rec.resolution =
             table_.resolution(table_.selectedRow(), params.microstepCode);
-        p.stepResolution = toFloat(rec.resolution);
+        p.putResolution(toFloat(rec.resolution));
     } else {
-        p.stepResolution = 0;
+        p.putResolution(0);
     }
     p.refreshPanel();
     identStage_ = 2;

@@ -99,7 +99,7 @@ void ParameterWrite::start()
 
     StageTypeTable& table = table_;
     table.selectMicrostepCode(dialog_.workingParameters.microstepCode);
-    p.stepResolution = toFloat(table.currentResolution());
+    p.putResolution(toFloat(table.currentResolution()));
     p.setText(ResolutionUnitLabel, table.unitWord());
     rec.resolution = p.stepResolution;
 

@@ -28,6 +28,20 @@ std::string reasonOf(int err)
     return err ? std::strerror(err) : "write failed";
 }
 
+// Whether a regular file ends in the middle of a line: a write cut short
+// (a full disk) or an editor that leaves no line end.
+bool endsInsideALine(const std::string& path)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return false;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    char last = '\n';
+    if (std::fseek(f, -1, SEEK_END) == 0 && std::fread(&last, 1, 1, f) != 1) last = '\n';
+    std::fclose(f);
+    return last != '\n';
+}
+
 }  // namespace
 
 std::string causeText(const MoveEnd& e)
@@ -83,9 +97,10 @@ bool PositionLog::start(const std::string& path, std::string& why)
     std::error_code ec;
     const bool fresh = std::filesystem::is_regular_file(path, ec) &&
                        std::filesystem::file_size(path, ec) == 0 && !ec;
+    // The next line starts on a line of its own, after what is there.
+    const std::string lead = fresh ? std::string(kPositionLogHeader) + "\n" : endsInsideALine(path) ? "\n" : "";
     errno = 0;
-    const std::string header = std::string(kPositionLogHeader) + "\n";
-    if (fresh && (std::fwrite(header.data(), 1, header.size(), f) != header.size() || std::fflush(f) != 0)) {
+    if (!lead.empty() && (std::fwrite(lead.data(), 1, lead.size(), f) != lead.size() || std::fflush(f) != 0)) {
         why = fill(text(TxtPositionLogOpenFailed), path, reasonOf(errno));
         std::fclose(f);
         return false;

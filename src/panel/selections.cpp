@@ -87,7 +87,7 @@ void Selections::addressSelected()
     } else {
         p.params = rec.settings();
         stagePanel_.showRecordRow(rec);
-        p.stepResolution = validStageType(rec.stageType) ? toFloat(rec.resolution) : 0.0f;
+        p.putResolution(validStageType(rec.stageType) ? toFloat(rec.resolution) : 0.0f);
         dialogs_.follow(rec);
         stagePanel_.refreshSpeedLists();
         if (!busy) buttons_.apply(PanelEvent::AddressKnown);

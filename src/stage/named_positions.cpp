@@ -198,10 +198,12 @@ void NamedPositions::load(Profile& profile)
         if (line.empty()) continue;
         std::string why;
         auto p = readLine(line, why);
-        if (!p || find(p->name) || list_.size() >= kMaxMarks)
-            keptEntries_.insert(i);
-        else
+        if (p && !find(p->name) && list_.size() < kMaxMarks)
             list_.push_back(std::move(*p));
+        // No more are kept than the list may hold: beside them, a full list
+        // still fits below the count the next start reads.
+        else if (keptEntries_.size() < kMaxMarks)
+            keptEntries_.insert(i);
     }
 }
 

@@ -58,14 +58,14 @@ TEST_F(Log, TraceFrameWritesHexGroupsAndALineEnd)
 
 TEST_F(Log, EveryTraceRefreshesThePanel)
 {
-    rig.type(TravelEdit, "55");
+    rig.ctrl.panel.travel = 55;  // a copy changed, not yet shown
     log().traceText("");
-    EXPECT_EQ(rig.view.texts[TravelEdit], "10");
+    EXPECT_EQ(rig.view.texts[TravelEdit], "55");
     EXPECT_EQ(rig.view.texts[TraceEdit], "start");
 
-    rig.type(CyclesEdit, "4");
+    rig.ctrl.panel.cycles = 4;
     log().traceFrame(nullptr, 0);
-    EXPECT_EQ(rig.view.texts[CyclesEdit], "1");
+    EXPECT_EQ(rig.view.texts[CyclesEdit], "4");
     EXPECT_EQ(rig.view.texts[TraceEdit], "start\r\n");
 }
 

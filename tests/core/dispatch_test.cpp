@@ -335,15 +335,15 @@ TEST_F(Dispatching, LongDeliveryIsTakenWhole)
 TEST_F(Dispatching, EverySerialEventEndsWithRefreshAndScroll)
 {
     c().log.replace("a\r\nb\r\n", 2);
-    rig.type(TravelEdit, "77");
+    c().panel.travel = 77;  // a copy changed, not yet shown
     c().onCommEvent();
-    EXPECT_EQ(rig.view.texts[TravelEdit], "10");
+    EXPECT_EQ(rig.view.texts[TravelEdit], "77");
     EXPECT_EQ(rig.view.texts[LogEdit], "a\r\nb\r\n");
     EXPECT_EQ(rig.view.scrollLine, 2);
 
-    rig.type(CyclesEdit, "5");
+    c().panel.cycles = 5;
     rig.receive(Bytes{0x00, 0xA4});
-    EXPECT_EQ(rig.view.texts[CyclesEdit], "1");
+    EXPECT_EQ(rig.view.texts[CyclesEdit], "5");
 }
 
 // ---- Hostile input: the log stays well formed and the assembler recovers.

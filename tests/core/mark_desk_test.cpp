@@ -255,5 +255,49 @@ TEST_F(Marks, AMalformedFileChangesNothingAndAGoodOneMerges)
     EXPECT_NE(rig.view.lastMessage().find("无法保存"), std::string::npos);
 }
 
+// The list holds exactly its maximum: the last one is saved and comes back
+// from the profile and a file; one more is refused with its message, whether
+// saved, imported or in the file, and changes nothing.
+TEST_F(Marks, HoldsExactlyItsMaximumAndRefusesOneMore)
+{
+    TempDir dir;
+    for (std::size_t i = 0; i + 1 < kMaxMarks; ++i)
+        ASSERT_EQ(desk.save("m" + std::to_string(i), {1}, false), MarkDesk::Saved::Added) << i;
+    ASSERT_EQ(desk.save("last", {1, 2}, false), MarkDesk::Saved::Added) << "the maximum itself";
+    const std::string full = "位置点太多（最多" + std::to_string(kMaxMarks) + "个），未保存。";
+    rig.view.messages.clear();
+    EXPECT_EQ(desk.save("one more", {1}, false), MarkDesk::Saved::Refused);
+    EXPECT_EQ(rig.view.messages, Lines{full});
+    EXPECT_EQ(desk.save("last", {2}, false), MarkDesk::Saved::Replaced) << "a name kept may still be replaced";
+    ASSERT_EQ(desk.marks().all().size(), kMaxMarks);
+
+    // The next start reads every one of them, the last too.
+    NamedPositions again;
+    again.load(rig.profile);
+    EXPECT_EQ(again.all(), desk.marks().all());
+
+    // A file of the maximum reads back whole; one line more is refused by its number.
+    ASSERT_TRUE(desk.exportTo(dir.file("all.txt")));
+    const std::string all = slurp(dir.file("all.txt"));
+    const MarksImport back = parseMarksFile(all);
+    EXPECT_EQ(back.error, "");
+    EXPECT_EQ(back.list, desk.marks().all());
+    const MarksImport over = parseMarksFile(all + "extra\t@1=1 mm\n");
+    EXPECT_EQ(over.error, "位置点文件第" + std::to_string(kMaxMarks + 2) + "行：" + full);
+    EXPECT_TRUE(over.list.empty());
+
+    // Importing one new name into the full list: refused whole.
+    {
+        std::ofstream(dir.file("one.txt")) << "StageCtrl named positions 1\nlast\t@1=5 mm\nnew\t@1=1 mm\n";
+    }
+    const auto before = rig.profile.values;
+    const auto kept = desk.marks().all();
+    rig.view.messages.clear();
+    EXPECT_FALSE(desk.importFrom(dir.file("one.txt")));
+    EXPECT_EQ(rig.view.messages, Lines{full});
+    EXPECT_EQ(desk.marks().all(), kept);
+    EXPECT_EQ(rig.profile.values, before);
+}
+
 }  // namespace
 }  // namespace kvt::test

@@ -95,5 +95,32 @@ TEST(NamedPositionsProfile, KeepsAHandEditedEntryItCannotRead)
     EXPECT_EQ(again.all(), marks.all());
 }
 
+// Entries that do not read are kept, but never so many that the named
+// positions saved beside them land where the next start no longer reads: a
+// list saved at its maximum comes back whole.
+TEST(NamedPositionsProfile, AFullListBesideBrokenEntriesComesBackWhole)
+{
+    FakeProfile profile;
+    auto& section = profile.values[kMarksSection];
+    const std::size_t broken = kMaxMarks + kMaxMarks / 10;
+    const std::size_t read = 2 * kMaxMarks - broken;
+    section["Count"] = std::to_string(2 * kMaxMarks);
+    for (std::size_t i = 0; i < broken; ++i) section["Mark" + std::to_string(i)] = "broken by hand " + std::to_string(i);
+    for (std::size_t i = broken; i < 2 * kMaxMarks; ++i)
+        section["Mark" + std::to_string(i)] = "m" + std::to_string(i) + "\t@1=1 mm";
+    NamedPositions marks;
+    marks.load(profile);
+    ASSERT_EQ(marks.all().size(), read);
+    for (std::size_t i = read; i < kMaxMarks; ++i) ASSERT_TRUE(marks.put({"new" + std::to_string(i), {{1, 2, "mm"}}}));
+    EXPECT_FALSE(marks.put({"one more", {{1, 2, "mm"}}}));
+    marks.save(profile);
+
+    NamedPositions again;
+    again.load(profile);
+    ASSERT_EQ(again.all().size(), kMaxMarks);
+    EXPECT_EQ(again.all(), marks.all());
+    EXPECT_EQ(section["Mark0"], "broken by hand 0") << "what can be kept is kept";
+}
+
 }  // namespace
 }  // namespace kvt::test

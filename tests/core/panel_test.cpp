@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "rig/rig.h"
+#include "rig/sim_rig.h"
 
 namespace kvt::test {
 namespace {
@@ -136,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadField{DelayEdit, "-1", "“请填入一个在0和16777215之间的整数。”"},
                       BadField{DelayEdit, "16777216", "“请填入一个在0和16777215之间的整数。”"}));
 
-TEST_F(PanelFields, OutOfRangeValuesAreHeldAndShownAsNumbers)
+TEST_F(PanelFields, OutOfRangeValuesAreHeldAndStayAsTyped)
 {
     rig.type(CyclesEdit, "99999999999");
     EXPECT_FALSE(panel().readPanel());
@@ -144,9 +145,13 @@ TEST_F(PanelFields, OutOfRangeValuesAreHeldAndShownAsNumbers)
     rig.type(CyclesEdit, "1");
     rig.type(TravelEdit, "1e400");
     EXPECT_FALSE(panel().readPanel());
-    panel().refreshPanel();
     double back = 0;
-    EXPECT_TRUE(parseDouble(rig.view.texts[TravelEdit], back)) << rig.view.texts[TravelEdit];
+    EXPECT_TRUE(parseDouble(formatDouble(panel().travel), back)) << "the copy still reads as a number";
+    panel().refreshPanel();
+    EXPECT_EQ(rig.view.texts[TravelEdit], "1e400") << "the operator sees what was refused";
+    rig.view.messages.clear();
+    EXPECT_FALSE(panel().readPanel());
+    EXPECT_EQ(rig.view.messages, std::vector<std::string>{"“请填入一个在0和2147483647之间的数字。”"});
 }
 
 TEST_F(PanelFields, RefreshShowsTheDisplayForms)
@@ -175,7 +180,7 @@ TEST_F(PanelFields, RefreshShowsTheDisplayForms)
     }
 }
 
-TEST_F(PanelFields, RefreshWritesEveryFieldAndOverwritesWhatWasTyped)
+TEST_F(PanelFields, RefreshWritesEveryFieldTheCoreChanged)
 {
     Panel& p = panel();
     p.direction = 1;
@@ -186,7 +191,7 @@ TEST_F(PanelFields, RefreshWritesEveryFieldAndOverwritesWhatWasTyped)
     p.addressIndex = 4;
     p.delay = 250;
     p.modelText = "KVT-7310,Ver01";
-    rig.type(TravelEdit, "77");
+    rig.type(DelayEdit, "9");  // over a field the core changes: the core's value
     p.refreshPanel();
     EXPECT_EQ(rig.view.texts[TravelEdit], "10");
     EXPECT_EQ(rig.view.texts[DirectionMirror], "1");
@@ -207,6 +212,118 @@ TEST_F(PanelFields, RefreshWritesEveryFieldAndOverwritesWhatWasTyped)
     p.addressIndex = -1;
     p.refreshPanel();
     EXPECT_EQ(rig.view.selections[AddressList], -1);
+}
+
+// A value the operator typed stays until the operator changes it: a refresh
+// writes a field only when the core changed its copy since it last wrote or
+// read the control, never the stale copy back over what was typed.
+TEST_F(PanelFields, RefreshKeepsWhatTheOperatorTyped)
+{
+    Panel& p = panel();
+    struct {
+        int ctl;
+        const char* typed;
+    } typed[] = {{TravelEdit, "3"}, {CyclesEdit, "2"}, {DelayEdit, "40"}, {ResolutionEdit, "0.002"},
+                 {TravelEdit, "abc"}, {CyclesEdit, "1.5"}, {DelayEdit, ""}, {ResolutionEdit, "x"}};
+    for (const auto& t : typed) {
+        rig.type(t.ctl, t.typed);
+        p.refreshPanel();
+        rig.ctrl.message("a box");  // the window behind it is brought up to date first
+        EXPECT_EQ(rig.view.texts[t.ctl], t.typed) << t.ctl;
+    }
+
+    // Read, the typed text is the copy: another form of the same number stays.
+    rig.type(TravelEdit, "3.50");
+    rig.type(CyclesEdit, "02");
+    rig.type(DelayEdit, "040");
+    rig.type(ResolutionEdit, "0.002");
+    ASSERT_TRUE(p.readPanel());
+    p.refreshPanel();
+    EXPECT_EQ(rig.view.texts[TravelEdit], "3.50");
+    EXPECT_EQ(rig.view.texts[CyclesEdit], "02");
+    EXPECT_EQ(rig.view.texts[DelayEdit], "040");
+    // The core changing a copy writes it, over the operator's text too.
+    p.cycles = 1;
+    p.travel = 3.5;
+    p.refreshPanel();
+    EXPECT_EQ(rig.view.texts[CyclesEdit], "1");
+    EXPECT_EQ(rig.view.texts[TravelEdit], "3.50");
+}
+
+// What the core sets on purpose replaces what the operator typed, even when
+// the copy held that value before: cycles back to 1 after a jog takes them,
+// no delay in a synchronized mode, the resolution of the address read.
+TEST_F(PanelFields, WritesOnPurposeReplaceWhatWasTyped)
+{
+    Panel& p = panel();
+    rig.type(DelayEdit, "41");
+    p.putDelay(0);
+    p.refreshPanel();
+    EXPECT_EQ(rig.view.texts[DelayEdit], "0");
+    rig.type(DelayEdit, "41");
+    rig.ctrl.progState.runMode = RunMode::Sync2;
+    p.panelEnableWithRestrictions();
+    p.refreshPanel();
+    EXPECT_EQ(rig.view.texts[DelayEdit], "0");
+    rig.type(ResolutionEdit, "0.004");
+    p.putResolution(0);
+    p.refreshPanel();
+    EXPECT_EQ(rig.view.texts[ResolutionEdit], "0");
+    // Set on purpose to the value the control shows in another form: the
+    // stage type's ten decimals stay.
+    p.setText(ResolutionEdit, "0.0010000000");
+    p.putResolution(0.001f);
+    p.refreshPanel();
+    EXPECT_EQ(rig.view.texts[ResolutionEdit], "0.0010000000");
+    rig.type(CyclesEdit, "1.5");
+    p.setText(CyclesEdit, "1");
+    EXPECT_EQ(rig.view.texts[CyclesEdit], "1");
+}
+
+// A command typed in on someone else's behalf puts back each field it
+// touched: the control, the panel's copy and the lists, as they were kept,
+// the operator's unread text included; a field it did not touch keeps what
+// the core did meanwhile.
+TEST_F(PanelFields, PutBackLeavesTheFieldsAsKept)
+{
+    Panel& p = panel();
+    rig.view.setItems(SpeedList, std::vector<std::string>(19, "s"));
+    rig.view.setItems(DirectionList, {"REMOTE", "LOCAL"});
+    rig.choose(SpeedList, 14);
+    rig.choose(DirectionList, 1);
+    rig.type(TravelEdit, "3");  // typed, not read
+    rig.type(CyclesEdit, "4");
+    rig.type(MoveToEdit, "12");
+    const Panel::Kept kept = p.keep({MoveToEdit});
+
+    // The command: its own values typed, chosen and read.
+    rig.type(TravelEdit, "2000");
+    rig.type(CyclesEdit, "2");
+    rig.type(DelayEdit, "5");
+    rig.type(MoveToEdit, "1");
+    rig.choose(SpeedList, 18);
+    rig.choose(DirectionList, 0);
+    ASSERT_TRUE(p.readPanel());
+    p.refreshPanel();
+    ASSERT_EQ(p.speedIndex, 19);
+    ASSERT_EQ(p.direction, 0);
+
+    for (int ctl : {TravelEdit, CyclesEdit, MoveToEdit, SpeedList, DirectionList}) p.putBack(kept, ctl);
+    p.refreshPanel();
+    EXPECT_EQ(rig.view.texts[TravelEdit], "3");
+    EXPECT_EQ(rig.view.texts[CyclesEdit], "4");
+    EXPECT_EQ(rig.view.texts[MoveToEdit], "12");
+    EXPECT_EQ(rig.view.texts[DelayEdit], "5") << "not put back: not in the list";
+    EXPECT_EQ(rig.view.selections[SpeedList], 14);
+    EXPECT_EQ(rig.view.selections[DirectionList], 1);
+    EXPECT_EQ(p.speedIndex, 15);
+    EXPECT_EQ(p.direction, 1);
+    EXPECT_EQ(p.travel, 10) << "the copy as kept, before the operator's text was read";
+    EXPECT_EQ(rig.view.texts[SpeedMirror], "15");
+    EXPECT_EQ(rig.view.texts[DirectionMirror], "1");
+    ASSERT_TRUE(p.readPanel());
+    EXPECT_EQ(p.travel, 3);
+    EXPECT_EQ(p.cycles, 4);
 }
 
 TEST_F(PanelFields, EnableDisableAndSyncRestrictions)
@@ -239,6 +356,109 @@ TEST_F(PanelFields, RestrictionsDoNotRefresh)
     panel().refreshPanel();
     EXPECT_EQ(rig.view.texts[DelayEdit], "0");
 }
+
+// Every path that refreshes the window leaves what the operator typed in the
+// fields, and the next jog moves it: @1 read, a translation stage at 0.001 mm.
+struct TypedThenRefreshed : ::testing::TestWithParam<const char*> {
+    SimRig rig;
+    void SetUp() override
+    {
+        rig.connect();
+        rig.ctrl.records.ofAddress(1).stageType = StageKvtA;
+        rig.choose(AddressList, 0);
+        rig.advance(100);
+        rig.view.messages.clear();
+    }
+    // The frames of a jog from the fields as they stand, to its end.
+    std::vector<std::string> jog()
+    {
+        const auto before = static_cast<std::ptrdiff_t>(rig.port.writes.size());
+        rig.press(JogButton);
+        rig.advance(30000);
+        const auto f = rig.frames();
+        return {f.begin() + before, f.end()};
+    }
+    // What each path does, as the operator or the window does it.
+    void refreshBy(const std::string& path)
+    {
+        if (path == "parameter dialog") rig.press(ParamButton);  // closed with Cancel
+        if (path == "pulse button") rig.press(PulseButton);  // this controller sends none: a box
+        if (path == "chosen run mode") rig.press(SequentialRadio);
+        if (path == "another run mode and back") {
+            rig.press(Sync2Radio);
+            rig.press(SequentialRadio);
+        }
+        if (path == "limits refused") {
+            EXPECT_FALSE(rig.ctrl.setLimits(1, TravelLimits{5.0, 1.0}));
+            rig.ctrl.refresh();
+        }
+        if (path == "box") rig.ctrl.message("a box");
+        if (path == "speed") rig.choose(SpeedList, 18);
+        if (path == "direction") rig.choose(DirectionList, 0);
+        if (path == "address") rig.choose(AddressList, 0);
+        if (path == "another address and back") {
+            rig.choose(AddressList, 1);  // read: its replies refresh the panel
+            rig.advance(300);
+            rig.choose(AddressList, 0);
+            rig.choose(SpeedList, 18);  // a read shows speed 10
+        }
+    }
+};
+
+TEST_P(TypedThenRefreshed, TheTypedValuesStayAndTheNextJogMovesThem)
+{
+    rig.choose(SpeedList, 18);
+    const std::vector<std::string> typedJog = [&] {
+        SimRig fresh;
+        fresh.connect();
+        fresh.ctrl.records.ofAddress(1).stageType = StageKvtA;
+        fresh.choose(AddressList, 0);
+        fresh.advance(100);
+        fresh.choose(SpeedList, 18);
+        fresh.type(TravelEdit, "3");
+        fresh.type(CyclesEdit, "2");
+        fresh.type(DelayEdit, "40");
+        const auto before = static_cast<std::ptrdiff_t>(fresh.port.writes.size());
+        fresh.press(JogButton);
+        fresh.advance(30000);
+        const auto f = fresh.frames();
+        return std::vector<std::string>(f.begin() + before, f.end());
+    }();
+    // Two moves of 3 mm (6000 counts) at speed 19: the second is only started again.
+    ASSERT_EQ(typedJog, (std::vector<std::string>{"11 11 40 01 44 00 00 00 00 00", "11 11 40 01 53 00 13 00 00 00",
+                                                  "11 11 40 01 50 00 70 17 00 00", "11 11 40 01 47 00 00 00 00 00",
+                                                  "11 11 40 01 47 00 00 00 00 00"}));
+
+    rig.type(TravelEdit, "3");
+    rig.type(CyclesEdit, "2");
+    rig.type(DelayEdit, "40");
+    refreshBy(GetParam());
+    EXPECT_EQ(rig.view.texts[TravelEdit], "3");
+    EXPECT_EQ(rig.view.texts[CyclesEdit], "2");
+    // A synchronized mode sets no delay on purpose; it stays so in Sequential again.
+    EXPECT_EQ(rig.view.texts[DelayEdit], GetParam() == std::string("another run mode and back") ? "0" : "40");
+    EXPECT_EQ(jog(), typedJog);
+    EXPECT_EQ(rig.view.texts[CyclesEdit], "1") << "the jog took the cycles";
+
+    // A text that does not read stays as typed; the jog refuses it with its message.
+    rig.type(TravelEdit, "3 mm");
+    refreshBy(GetParam());
+    EXPECT_EQ(rig.view.texts[TravelEdit], "3 mm");
+    rig.view.messages.clear();
+    EXPECT_TRUE(jog().empty());
+    EXPECT_EQ(rig.view.messages, std::vector<std::string>{"请键入一个数。"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, TypedThenRefreshed,
+                         ::testing::Values("parameter dialog", "pulse button", "chosen run mode",
+                                           "another run mode and back", "limits refused", "box", "speed",
+                                           "direction", "address", "another address and back"),
+                         [](const auto& info) {
+                             std::string n = info.param;
+                             for (char& c : n)
+                                 if (c == ' ') c = '_';
+                             return n;
+                         });
 
 }  // namespace
 }  // namespace kvt::test

@@ -108,15 +108,87 @@ TEST_F(PositionLogTest, ARunAJogAndAStageResetEachEndAsOneLine)
                                  stamp(3) + ",2,-1,mm,unknown,jog\n" +
                                  stamp(4) + ",2,0,mm,known,client local-1: stage reset\n");
 
-    // Started again on the same file: appended, no second header.
+    // Started again on the same file: appended, no second header anywhere.
+    const std::string before = readAll(file);
     rig.ctrl.positionLog.stop();
     rig.press(JogButton);
     rig.advance(60000);
     start(file.string());
     rig.press(JogButton);
     rig.advance(60000);
-    const std::string all = readAll(file);
-    EXPECT_EQ(all.substr(all.rfind('\n', all.size() - 2) + 1), stamp(5) + ",2,2,mm,known,jog\n");
+    EXPECT_EQ(readAll(file), before + stamp(5) + ",2,2,mm,known,jog\n");
+}
+
+// RFC 4180 records: quoted fields may hold commas, doubled quotes and line breaks.
+std::vector<std::vector<std::string>> csvRecords(const std::string& text)
+{
+    std::vector<std::vector<std::string>> records(1, std::vector<std::string>(1));
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        auto& field = records.back().back();
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == '"' && field.empty()) {
+            quoted = true;
+        } else if (c == ',') {
+            records.back().emplace_back();
+        } else if (c == '\n' || c == '\r') {  // a lone CR ends a line for many readers
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            records.emplace_back(1);
+        } else {
+            field += c;
+        }
+    }
+    EXPECT_FALSE(quoted) << "a quote left open";
+    if (records.back() == std::vector<std::string>(1)) records.pop_back();
+    return records;
+}
+
+// A unit and a client's name holding a comma, a double quote or a line break
+// stay one field each; a log reopened after a line cut short (a disk that
+// was full) starts its next line on a line of its own. The whole file reads
+// as one header and one record of six fields for every end of move.
+TEST_F(PositionLogTest, FieldsWithCommasQuotesAndLineBreaksStayWhole)
+{
+    MoveEnd e;
+    e.address = 3;
+    e.position = -1.5;
+    e.unit = "mm, \"fine\"";
+    e.trust = PositionTrust::Known;
+    e.cause = {MoveKind::Jog, "lab\n\"A\", bench 2"};
+    EXPECT_EQ(positionLogLine("T", e), "T,3,-1.5,\"mm, \"\"fine\"\"\",known,\"client lab\n\"\"A\"\", bench 2: jog\"");
+
+    const auto file = dir / "odd.csv";
+    {
+        std::ofstream(file, std::ios::binary) << kPositionLogHeader << "\n" << stamp(9) << ",1,0,mm,kn";
+    }
+    start(file.string());
+    rig.press(ZeroButton);
+    const std::vector<std::string> names = {"a,b", "say \"hi\"", "two\nlines", "cr\r"};
+    for (const std::string& name : names) {
+        rig.ctrl.engine.actFor(name);
+        rig.type(TravelEdit, "1");
+        rig.press(JogButton);
+        rig.advance(60000);
+    }
+    rig.ctrl.engine.actFor("");
+    const auto records = csvRecords(readAll(file));
+    ASSERT_EQ(records.size(), 2 + names.size()) << readAll(file);
+    EXPECT_EQ(records[0], (std::vector<std::string>{"time", "address", "position", "unit", "trust", "cause"}));
+    EXPECT_EQ(records[1], (std::vector<std::string>{stamp(9), "1", "0", "mm", "kn"})) << "the cut line stays as it was";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(records[2 + i],
+                  (std::vector<std::string>{stamp(static_cast<int>(i)), "1", std::to_string(i + 1), "mm", "known",
+                                            "client " + names[i] + ": jog"}));
+    }
 }
 
 // Members of a group end in the order their moves take, each named by its own

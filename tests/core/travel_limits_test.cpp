@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "panel/panel_status.h"
+#include "program/limit_check.h"
+#include "rig/make_step.h"
 #include "rig/sim_rig.h"
 
 namespace kvt::test {
@@ -210,6 +212,113 @@ TEST(TravelLimits, PositionsAfterAndYesMovesUnchecked)
     EXPECT_EQ(yes.frames, carryOut(Action::JogOutside, false, PositionTrust::Known).frames);
     EXPECT_DOUBLE_EQ(yes.position1, 13);
     EXPECT_EQ(yes.trust1, PositionTrust::Unknown);
+}
+
+// One side set, crossed several cycles in: a cycle moves each address by
+// its net travel, so only the side it drifts toward is reached late, at the
+// step nearest that side, and the run of one cycle fewer stays inside.
+TEST(TravelLimits, OneSideCrossedSeveralCyclesIn)
+{
+    // @1: up 2, up 2, down 3 (net +1 a cycle, the peak at the second step);
+    // @2 the same downward.
+    auto program = [](int address, int sign) {
+        return std::vector<ProgramStep>{makeStep(address, 0, 10, 0, 0, 2.0 * sign),
+                                        makeStep(address, 0, 10, 0, 0, 2.0 * sign),
+                                        makeStep(address, 0, 10, 0, 0, -3.0 * sign)};
+    };
+    struct Case {
+        const char* what;
+        int sign;
+        std::optional<double> min, max;
+        std::size_t cycles;
+        std::optional<LimitBreach> breach;
+        std::vector<bool> beyond;
+    };
+    const Case cases[] = {
+        // From 0 the peak of cycle k is k + 4: on the limit in cycle 7, beyond in cycle 8.
+        {"max only, reached in the last cycle", 1, std::nullopt, 10.0, 7, std::nullopt, {false, false, false}},
+        {"max only, beyond in cycle 8", 1, std::nullopt, 10.0, 8, LimitBreach{1, 7, 1, 11, 10, true}, {false, true, false}},
+        {"max only, every step beyond by cycle 11", 1, std::nullopt, 10.0, 11, LimitBreach{1, 7, 1, 11, 10, true},
+         {true, true, true}},
+        {"max only, drifting away", -1, std::nullopt, 10.0, 10000, std::nullopt, {false, false, false}},
+        {"min only, beyond in cycle 8", -1, -10.0, std::nullopt, 8, LimitBreach{1, 7, 1, -11, -10, false},
+         {false, true, false}},
+        {"min only, reached in the last cycle", -1, -10.0, std::nullopt, 7, std::nullopt, {false, false, false}},
+        {"min only, drifting away", 1, -10.0, std::nullopt, 10000, std::nullopt, {false, false, false}},
+        {"min only, crossed late in a long run", -1, -1000.5, std::nullopt, 10000,
+         LimitBreach{1, 997, 1, -1001, -1000.5, false}, {true, true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AxisStarts starts{};
+        starts[1].limits = {c.min, c.max};
+        const auto steps = program(1, c.sign);
+        const auto b = firstBreach(steps, c.cycles, starts);
+        ASSERT_EQ(b.has_value(), c.breach.has_value());
+        if (b) {
+            EXPECT_EQ(b->step, c.breach->step);
+            EXPECT_EQ(b->cycle, c.breach->cycle);
+            EXPECT_EQ(b->address, 1);
+            EXPECT_DOUBLE_EQ(b->position, c.breach->position);
+            EXPECT_DOUBLE_EQ(b->limit, c.breach->limit);
+            EXPECT_EQ(b->upper, c.breach->upper);
+        }
+        EXPECT_EQ(stepsBeyondLimits(steps, c.cycles, starts), c.beyond);
+    }
+
+    // Two addresses: the first breach in the run's order is the earlier cycle,
+    // though its step comes later in the program.
+    AxisStarts starts{};
+    starts[1].limits = {std::nullopt, 10.0};  // @1 beyond in cycle 8 (index 7), step 1
+    starts[2].limits = {-6.0, std::nullopt};  // @2 beyond in cycle 4 (index 3), step 4
+    std::vector<ProgramStep> both = program(1, 1);
+    for (const ProgramStep& s : program(2, -1)) both.push_back(s);
+    const auto b = firstBreach(both, 20, starts);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->address, 2);
+    EXPECT_EQ(b->cycle, 3u);
+    EXPECT_EQ(b->step, 4u);
+    EXPECT_DOUBLE_EQ(b->position, -7);
+}
+
+// Through the panel: one side set, the run refused before its first frame in
+// the cycle it would cross, with that cycle and step named; one cycle fewer runs.
+TEST(TravelLimits, ARunCrossingOneSideLateIsRefusedByName)
+{
+    struct Case {
+        std::optional<double> min, max;
+        int sign;
+        const char* cycles;
+        const char* said;
+    };
+    // From 3 mm, seven steps of 1 mm and one of 6 back: the peak (or the
+    // trough) of cycle k at step 7 is 3 ± (7 + k).
+    const Case cases[] = {
+        {std::nullopt, 14.5, 1, "6", "方案未运行：第6次循环的第7步，@1将到达15 mm，超出上限14.5 mm。"},
+        {std::nullopt, 14.5, 1, "5", nullptr},
+        {-8.5, std::nullopt, -1, "6", "方案未运行：第6次循环的第7步，@1将到达-9 mm，超出下限-8.5 mm。"},
+        {-8.5, std::nullopt, -1, "5", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.cycles) + (c.max ? " cycles, max only" : " cycles, min only"));
+        Limits l(false, PositionTrust::Known);
+        l.rig.ctrl.records.ofAddress(1).limits = {c.min, c.max};
+        for (int i = 0; i < 7; ++i) l.add(1, c.sign);
+        l.add(1, -6 * c.sign);
+        l.rig.type(CyclesEdit, c.cycles);
+        l.rig.view.messages.clear();
+        const std::size_t before = l.frames.size();
+        l.rig.press(RunButton);
+        l.rig.advance(600000);
+        if (c.said) {
+            EXPECT_EQ(l.rig.view.messages, Lines{c.said});
+            EXPECT_EQ(l.frames.size(), before);
+            EXPECT_DOUBLE_EQ(l.rig.ctrl.records.ofAddress(1).position, 3);
+        } else {
+            EXPECT_EQ(l.rig.view.messages, Lines{kDone});
+            EXPECT_DOUBLE_EQ(l.rig.ctrl.records.ofAddress(1).position, 3 + 5 * c.sign);
+        }
+    }
 }
 
 }  // namespace
