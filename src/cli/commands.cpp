@@ -130,8 +130,9 @@ bool Commands::open()
 bool Commands::idle() const
 {
     // A lost port ended whatever was under way.
-    return !s_.c.engine.running() &&
-           (s_.c.link.activeOperation == Operation::Idle || !s_.c.link.linkOpen);
+    if (!s_.c.link.linkOpen) return !s_.c.engine.running();
+    return !s_.c.engine.running() && !s_.c.pulse.awaiting() &&
+           s_.c.link.activeOperation == Operation::Idle;
 }
 
 bool Commands::stoppable() const

@@ -31,6 +31,8 @@ std::string lineWord(const StageCtrl& c)
 {
     if (!c.link.linkOpen) return "closed";
     if (c.engine.running()) return "running";
+    // A pulse chain waiting for its target's reply holds the line too.
+    if (c.pulse.awaiting()) return "pulse output";
     switch (c.link.activeOperation) {
         case Operation::Scanning: return "scanning";
         case Operation::ReadingParameters: return "reading";

@@ -130,7 +130,9 @@ bool WindowService::stopServing()
 {
     if (clients_) {
         clients_->close();
-        clients_->stopAll("the window");
+        // Only a client's command is stopped: the window's own run is the
+        // window's, and a box raised from here could meet a window going away.
+        if (!clients_->holder().empty()) clients_->stopAll("the window");
         // A client's command waits below us: it ends first, then we go.
         if (clients_->pumping()) return false;
     }

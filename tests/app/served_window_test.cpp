@@ -20,6 +20,7 @@
 #include "base/numbers.h"
 #include "base/texts.h"
 #include "panel/panel_status.h"
+#include "rig/recording_port.h"
 
 namespace kvt {
 namespace {
@@ -143,6 +144,44 @@ TEST(ServedWindow, StagectlGoesThroughTheWindowAndTheWindowStopsAClientsRun)
     dlg.reset();
     IniProfile profile(o.profilePath);
     EXPECT_EQ(profile.readInt("Serve", "TcpPort", 0), port);
+}
+
+// The window's own run is the window's: ending the service as the window
+// closes neither stops it through a client's path nor raises a box then.
+TEST(ServedWindow, ClosingTheWindowMidItsOwnRunRaisesNoBox)
+{
+    QTemporaryDir dir;
+    test::RecordingPort port;
+    port.names = {"COM1"};
+    CStageCtrlDlg::Options o;
+    o.profilePath = dir.filePath(QStringLiteral("StageCtrl.ini"));
+    o.port = &port;
+    auto dlg = std::make_unique<CStageCtrlDlg>(o);
+    dlg->show();
+    StageCtrl& core = dlg->core();
+    dlg->view().setSelection(PortList, 0);
+    core.onCommand(ConnectButton);
+    ASSERT_TRUE(waitFor([&] { return !dlg->service().where().empty(); })) << "the open port is served";
+    dlg->view().setSelection(StageTypeList, StageKvtA);
+    dlg->view().setText(ResolutionEdit, "0.001");
+    core.panel.selectedAddress = 1;
+    ASSERT_TRUE(core.addStep.add());
+    core.onCommand(RunButton);
+    ASSERT_TRUE(core.engine.running());
+    // A box that opens is noted and closed, so that the test ends either way.
+    int boxes = 0;
+    auto* watch = new QTimer;
+    QObject::connect(watch, &QTimer::timeout, [&boxes] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            ++boxes;
+            w->close();
+        }
+    });
+    watch->start(5);
+    dlg.reset();
+    watch->stop();
+    delete watch;
+    EXPECT_EQ(boxes, 0);
 }
 
 }  // namespace
