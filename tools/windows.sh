@@ -20,7 +20,7 @@ cmake --build "$build" -j"$jobs" --target core_tests
 # least compiled for the target, against Qt's Linux headers (syntax only).
 if pkg-config --exists Qt6Widgets Qt6SerialPort 2>/dev/null; then
   qt_flags=$(pkg-config --cflags-only-I Qt6Widgets Qt6SerialPort)
-  for f in $(grep -l Q_OS_WIN src/app/*.cpp src/cli/*.cpp); do
+  for f in $(grep -l Q_OS_WIN src/app/*.cpp src/qtio/*.cpp src/serving/*.cpp src/cli/*.cpp); do
     # shellcheck disable=SC2086
     x86_64-w64-mingw32-g++-posix -std=c++20 -fsyntax-only -Wno-attributes -Isrc $qt_flags "$f"
   done

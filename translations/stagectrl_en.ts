@@ -252,10 +252,6 @@
         <translation>Output pulses</translation>
     </message>
     <message>
-        <source>模拟总线</source>
-        <translation>simulated bus</translation>
-    </message>
-    <message>
         <source>顺序或同步运行选择</source>
         <translation>Sequential or synchronized run</translation>
     </message>
@@ -1556,6 +1552,10 @@ then log out and log in again.</translation>
     <message>
         <source>文本文档</source>
         <translation>Text document</translation>
+    </message>
+    <message>
+        <source>模拟总线</source>
+        <translation>simulated bus</translation>
     </message>
 </context>
 </TS>

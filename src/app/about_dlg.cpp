@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/language.h"
+#include "qtio/language.h"
 #include "base/texts.h"
 
 namespace kvt {

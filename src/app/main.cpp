@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "app/language.h"
+#include "qtio/language.h"
 #include "app/qt_translations.h"
 #include "app/stage_ctrl_dlg.h"
 

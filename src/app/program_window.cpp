@@ -18,7 +18,7 @@
 
 #include "app/box_title.h"
 #include "app/edit_keys.h"
-#include "app/language.h"
+#include "qtio/language.h"
 #include "app/pattern_dlg.h"
 #include "app/program_table_model.h"
 #include "app/step_delegate.h"

@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QTranslator>
 
-#include "app/language.h"
+#include "qtio/language.h"
 
 namespace kvt {
 

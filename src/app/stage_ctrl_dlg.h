@@ -5,14 +5,14 @@
 #include <memory>
 #include <optional>
 
-#include "app/ini_profile.h"
-#include "app/language.h"
-#include "app/ms_comm.h"
-#include "app/qt_clock.h"
+#include "qtio/ini_profile.h"
+#include "qtio/language.h"
+#include "qtio/ms_comm.h"
+#include "qtio/qt_clock.h"
 #include "app/qt_view.h"
 #include "app/scan_wait_dlg.h"
-#include "app/sim_bus_port.h"
-#include "cli/window_service.h"
+#include "qtio/sim_bus_port.h"
+#include "serving/window_service.h"
 #include "panel/stage_ctrl.h"
 
 class QAction;

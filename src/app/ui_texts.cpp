@@ -4,7 +4,7 @@
 #include <QGroupBox>
 #include <QLabel>
 
-#include "app/language.h"
+#include "qtio/language.h"
 
 namespace kvt {
 

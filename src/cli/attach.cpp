@@ -14,7 +14,7 @@
 #include <chrono>
 #include <iostream>
 
-#include "cli/line_server.h"
+#include "serving/line_server.h"
 #include "cli/serving.h"
 
 namespace kvt::cli {

@@ -3,7 +3,7 @@
 #include <iostream>
 #include <utility>
 
-#include "cli/line_server.h"
+#include "serving/line_server.h"
 #include "cli/serving.h"
 #include "platform/token_file.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/commands.h"
+#include "serving/commands.h"
 
 namespace kvt::cli {
 

@@ -14,8 +14,8 @@
 #include <optional>
 #include <string>
 
-#include "cli/commands.h"
-#include "cli/options.h"
+#include "serving/commands.h"
+#include "serving/options.h"
 
 class QSocketNotifier;
 

@@ -1,4 +1,4 @@
-#include "cli/options.h"
+#include "serving/options.h"
 
 namespace kvt::cli {
 

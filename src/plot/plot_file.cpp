@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <ostream>
 
-#include "app/ini_profile.h"
-#include "app/language.h"
+#include "qtio/ini_profile.h"
+#include "qtio/language.h"
 #include "base/texts.h"
 #include "plot/program_plot.h"
 #include "program/program_file.h"

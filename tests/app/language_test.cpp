@@ -18,7 +18,7 @@
 
 #include "app/about_dlg.h"
 #include "app/clipping.h"
-#include "app/language.h"
+#include "qtio/language.h"
 #include "app/modal_watch.h"
 #include "app/new_type_dlg.h"
 #include "app/param_set_dlg.h"

@@ -23,7 +23,7 @@
 #include <QTemporaryDir>
 
 #include "app/clipping.h"
-#include "app/language.h"
+#include "qtio/language.h"
 #include "app/limits_dlg.h"
 #include "app/program_table_model.h"
 #include "app/program_window.h"

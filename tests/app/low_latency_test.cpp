@@ -8,8 +8,8 @@
 
 #include <map>
 
-#include "app/low_latency.h"
-#include "app/ms_comm.h"
+#include "qtio/low_latency.h"
+#include "qtio/ms_comm.h"
 
 namespace kvt {
 namespace {

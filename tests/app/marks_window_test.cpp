@@ -15,7 +15,7 @@
 #include <QUndoStack>
 
 #include "app/clipping.h"
-#include "app/language.h"
+#include "qtio/language.h"
 #include "app/marks_dlg.h"
 #include "app/program_table_model.h"
 #include "app/program_window.h"

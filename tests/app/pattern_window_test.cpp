@@ -20,7 +20,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 
-#include "app/language.h"
+#include "qtio/language.h"
 #include "app/modal_watch.h"
 #include "app/pattern_dlg.h"
 #include "app/program_table_model.h"

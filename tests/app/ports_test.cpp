@@ -15,8 +15,8 @@
 #include <QTemporaryDir>
 #include <string>
 
-#include "app/ms_comm.h"
-#include "app/port_refusal.h"
+#include "qtio/ms_comm.h"
+#include "qtio/port_refusal.h"
 #include "app/stage_ctrl_dlg.h"
 #include "rig/recording_port.h"
 

@@ -12,7 +12,7 @@
 #include <QTemporaryDir>
 
 #include "app/clipping.h"
-#include "app/language.h"
+#include "qtio/language.h"
 #include "app/stage_ctrl_dlg.h"
 
 namespace kvt {

@@ -26,7 +26,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/language.h"
+#include "qtio/language.h"
 #include "app/program_table_model.h"
 #include "app/program_window.h"
 #include "app/stage_ctrl_dlg.h"

@@ -11,7 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/language.h"
+#include "qtio/language.h"
 #include "app/modal_watch.h"
 #include "app/program_table_model.h"
 #include "app/program_window.h"

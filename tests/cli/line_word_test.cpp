@@ -3,7 +3,7 @@
 // into the chain's wait.
 #include <gtest/gtest.h>
 
-#include "cli/commands.h"
+#include "serving/commands.h"
 #include "rig/sim_rig.h"
 
 namespace kvt::test {

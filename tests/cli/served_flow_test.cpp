@@ -9,8 +9,8 @@
 #include <set>
 #include <sstream>
 
-#include "cli/commands.h"
-#include "cli/served_clients.h"
+#include "serving/commands.h"
+#include "serving/served_clients.h"
 #include "rig/fake_profile.h"
 #include "rig/recording_port.h"
 #include "rig/virtual_clock.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/options.h"
+#include "serving/options.h"
 #include "panel/panel.h"
 #include "stage/stage_types.h"
 
