@@ -149,6 +149,7 @@ void Bus::takeFrame(const Bytes& frame)
     Request r;
     std::copy(frame.begin() + 3, frame.end(), r.begin());
     const int addr = r[0];
+    bool started = false;
     for (std::size_t k = 0; k < nodes_.size(); ++k) {
         Node& n = nodes_[k];
         if (!n.powered || (addr != 0 && n.c->address() != addr)) continue;
@@ -162,8 +163,10 @@ void Bus::takeFrame(const Bytes& frame)
             const Nanos end = n.c->startMove(now_, timeScale_ / countsPerPulse_);
             const std::uint64_t id = n.id, serial = ++n.moveSerial;
             at(end, [this, id, serial] { endMove(id, serial); });
+            started = true;
         }
     }
+    if (started && onMotion) onMotion();
 }
 
 void Bus::endMove(std::uint64_t id, std::uint64_t serial)
@@ -171,6 +174,7 @@ void Bus::endMove(std::uint64_t id, std::uint64_t serial)
     Node* n = nodeById(id);
     if (!n || !n->powered || n->moveSerial != serial) return;
     queueReply(*n, n->c->finishMove(), now_);
+    if (onMotion) onMotion();
 }
 
 // ---- The line toward the panel.
@@ -365,6 +369,7 @@ void Bus::powerCycle(int address, int offMs)
     n->c->powerOff(t);
     n->powered = false;
     ++n->moveSerial;  // a move that was running never reports its end
+    if (onMotion) onMotion();
     const std::uint64_t id = n->id;
     at(t + static_cast<Nanos>(std::max(0, offMs)) * kNanosPerMs, [this, id] {
         if (Node* node = nodeById(id)) {

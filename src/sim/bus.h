@@ -56,6 +56,9 @@ public:
     std::function<void(const Bytes&)> onFrame;
     // The port vanished; the text is what the port reports.
     std::function<void(const std::string&)> onVanish;
+    // A controller's position or moving state changed: a move started or
+    // ended, or power was lost under it.
+    std::function<void()> onMotion;
 
     // ---- Controls.
     // Move durations against real time: 1 real time, 0.01 a hundred times faster, 0 instant.

@@ -2,7 +2,7 @@
 // panel (or any other tool) can open it as a serial port.
 //
 //   stagesim [--controllers 1:7310,2:7310,5:8820] [--time-scale S] [--pace] [-v]
-//            [--stamp FILE] [--counts-per-pulse N]
+//            [--stamp FILE] [--counts-per-pulse N] [--positions FILE]
 //
 // The first line on standard output is the terminal's path. SIGINT or SIGTERM
 // ends the program; SIGUSR1 power-cycles every controller (each sends its
@@ -26,6 +26,7 @@
 #include "link/frame.h"
 #include "sim/bus.h"
 #include "sim/bus_config.h"
+#include "sim/positions_file.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ void onCycle(int)
 
 const char* const kUsage =
     "usage: stagesim [--controllers ADDR:MODEL[:MM],...] [--time-scale S] [--pace] [-v]\n"
-    "                [--stamp FILE] [--counts-per-pulse N]\n"
+    "                [--stamp FILE] [--counts-per-pulse N] [--positions FILE]\n"
     "  --controllers   the controllers on the bus (default 1:7310,2:7310,3:7310,4:7310,5:8820);\n"
     "                  MM is the diameter of a motorized aperture (8820) at power-up, default 25\n"
     "  --time-scale S  move durations against real time (1 real time, 0.1 ten times faster, 0 "
@@ -56,6 +57,11 @@ const char* const kUsage =
     "  --stamp FILE    write each arrival and each departure of bytes to FILE, one line each:\n"
     "                  '<' (from the client) or '>' (to it), nanoseconds since start, the bytes "
     "in hex\n"
+    "  --positions FILE\n"
+    "                  keep FILE at where each controller stands: one line per controller,\n"
+    "                  'ADDR COUNTS moving|idle' (COUNTS its signed position in counts since\n"
+    "                  stagesim started), replaced whole (FILE.tmp renamed over it) at the\n"
+    "                  start and the end of each move and at each power cycle\n"
     "Prints the terminal's path first; serves until SIGINT or SIGTERM. SIGUSR1 power-cycles every "
     "controller.\n";
 
@@ -90,7 +96,7 @@ int main(int argc, char** argv)
     double timeScale = 1.0;
     int countsPerPulse = 1;
     bool pace = false, verbose = false;
-    std::string stampPath;
+    std::string stampPath, positionsPath;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -125,6 +131,10 @@ int main(int argc, char** argv)
             const char* v = value();
             if (!v) return usage("--stamp needs a file");
             stampPath = v;
+        } else if (a == "--positions") {
+            const char* v = value();
+            if (!v || *v == '\0') return usage("--positions needs a file");
+            positionsPath = v;
         } else if (a == "-v") {
             verbose = true;
         } else if (a == "-h" || a == "--help") {
@@ -218,6 +228,21 @@ int main(int argc, char** argv)
         bus.onFrame = [](const kvt::sim::Bytes& f) {
             std::fprintf(stderr, "frame %s\n", kvt::hexBytes(f.data(), f.size()).c_str());
         };
+
+    if (!positionsPath.empty()) {
+        // The first write says at once when the file cannot be kept; a later
+        // failure is said once and serving goes on.
+        if (const auto why = kvt::sim::writePositionsFile(positionsPath, bus)) {
+            std::fprintf(stderr, "stagesim: %s: %s\n", positionsPath.c_str(), why->c_str());
+            return 1;
+        }
+        bus.onMotion = [&bus, &positionsPath, said = false]() mutable {
+            const auto why = kvt::sim::writePositionsFile(positionsPath, bus);
+            if (why && !said)
+                std::fprintf(stderr, "stagesim: %s: %s\n", positionsPath.c_str(), why->c_str());
+            said = said || why;
+        };
+    }
 
     std::printf("%s\n", path.c_str());
     std::fflush(stdout);
