@@ -3,10 +3,10 @@
 // that cannot be written refused before the line is served.
 #include <signal.h>
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include <thread>
 
@@ -62,12 +62,14 @@ TEST(StagesimPositions, KeptAtEachStartAndEndOfAMoveAndAtAPowerCycle)
     // Power lost half way through a move of @2 stops it where it is.
     QProcess cut;
     jog(cut, {"jog", "2", "--stage", "0", "--travel", "1", "--speed", "10"});
-    EXPECT_EQ(waitForText(file, [](const std::string& t) { return t.find("2 0 moving") != std::string::npos; }),
-              "1 -1000 idle\n2 0 moving\n");
+    EXPECT_EQ(
+        waitForText(file,
+                    [](const std::string& t) { return t.find("2 0 moving") != std::string::npos; }),
+        "1 -1000 idle\n2 0 moving\n");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ::kill(static_cast<pid_t>(sim.proc.processId()), SIGUSR1);
-    const std::string after =
-        waitForText(file, [](const std::string& t) { return t.find("2 0 moving") == std::string::npos; });
+    const std::string after = waitForText(
+        file, [](const std::string& t) { return t.find("2 0 moving") == std::string::npos; });
     long long counts = -1;
     char state[16] = {};
     ASSERT_EQ(std::sscanf(after.c_str(), "1 -1000 idle\n2 %lld %15s", &counts, state), 2) << after;
