@@ -125,7 +125,7 @@ std::string notPlain(HANDLE h, bool countNames)
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(h, &info)) return "cannot be opened: " + reasonOf(GetLastError());
     if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return "is a link, which is not followed";
-    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return "is a folder";
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return "is a folder, not a file";
     if (countNames && info.nNumberOfLinks > 1) return "has other names (hard links)";
     return "";
 }
@@ -198,7 +198,7 @@ JournalFile::Opened JournalFile::open(const std::string& utf8Path)
         return out;
     }
     if (attrs & FILE_ATTRIBUTE_DIRECTORY) {
-        out.problem = journalIs(utf8Path, "is a folder");
+        out.problem = journalIs(utf8Path, "is a folder, not a file");
         return out;
     }
     h->file = openNoFollow(h->path, OPEN_EXISTING);
