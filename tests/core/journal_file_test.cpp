@@ -27,14 +27,14 @@ namespace fs = std::filesystem;
 using test::slurp;
 using test::TempDir;
 
+const std::string kNotJournaled = "; positions are not journaled this time";
+
+#if !defined(_WIN32)
 void spit(const std::string& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-const std::string kNotJournaled = "; positions are not journaled this time";
-
-#if !defined(_WIN32)
 unsigned modeOf(const std::string& path)
 {
     struct stat st {};
@@ -69,6 +69,9 @@ TEST(JournalFile, WhatIsAppendedAndReplacedIsReadBack)
         JournalFile::Opened o = JournalFile::open(path);
         ASSERT_TRUE(o.file) << o.problem;
         EXPECT_EQ(o.content, std::string("one\nt\0o\n", 8));
+        // Appends go after what was read, never over it.
+        EXPECT_EQ(o.file->append("three\n"), std::nullopt);
+        EXPECT_EQ(slurp(path), std::string("one\nt\0o\nthree\n", 14));
         EXPECT_EQ(o.file->replace("compact\n"), std::nullopt);
         EXPECT_EQ(slurp(path), "compact\n");
         // Appends follow the new content, not the file it replaced.
@@ -202,6 +205,12 @@ TEST(JournalFile, WhatLiesAtTheJournalsNameIsNeitherFollowedNorGrown)
              ::chmod(p.c_str(), 0666);
          },
          true, "r\n", ""},
+        {"open to its group: made the owner's alone",
+         [](auto& p, auto&) {
+             spit(p, "g\n");
+             ::chmod(p.c_str(), 0640);
+         },
+         true, "g\n", ""},
         {"a symbolic link to another file",
          [](auto& p, auto& other) { fs::create_symlink(other, p); }, false, "",
          "is a symbolic link, which is not followed" + kNotJournaled},
@@ -228,7 +237,7 @@ TEST(JournalFile, WhatLiesAtTheJournalsNameIsNeitherFollowedNorGrown)
         ::alarm(10);  // an open that waits for a pipe's writer ends the run here
         JournalFile::Opened o = JournalFile::open(path);
         ::alarm(0);
-        EXPECT_EQ(o.content, c.content);
+        EXPECT_TRUE(o.content == c.content) << o.content.size() << " bytes: " << o.content.substr(0, 40);
         EXPECT_EQ(o.problem, c.problem.empty() ? "" : "the positions journal " + path + " " + c.problem);
         ASSERT_EQ(o.file != nullptr, c.usable);
         if (c.usable) {
@@ -266,6 +275,12 @@ TEST(JournalFile, WhatLiesAtTheLocksNameIsNotFollowed)
          [](auto& lock, auto&) {
              spit(lock, "");
              ::chmod(lock.c_str(), 0666);
+         },
+         true, "", ""},
+        {"open to its group: made the owner's alone",
+         [](auto& lock, auto&) {
+             spit(lock, "");
+             ::chmod(lock.c_str(), 0660);
          },
          true, "", ""},
     };
