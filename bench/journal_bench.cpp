@@ -58,9 +58,8 @@ std::string fileSystemOf(const fs::path& dir)
         const char* name;
     };
     static const Known known[] = {
-        {0x01021994, "tmpfs"}, {0xEF53, "ext4"},       {0x58465342, "xfs"},
-        {0x9123683E, "btrfs"}, {0x794c7630, "overlay"}, {0x6969, "nfs"},
-        {0x2FC12FC1, "zfs"},   {0xF2F52010, "f2fs"},
+        {0x01021994, "tmpfs"},   {0xEF53, "ext4"}, {0x58465342, "xfs"}, {0x9123683E, "btrfs"},
+        {0x794c7630, "overlay"}, {0x6969, "nfs"},  {0x2FC12FC1, "zfs"}, {0xF2F52010, "f2fs"},
     };
     for (const Known& k : known)
         if (static_cast<unsigned long>(s.f_type) == k.magic) return k.name;

@@ -44,9 +44,8 @@ std::string inUse(const std::string& path)
 
 std::string tooLarge(const std::string& path, unsigned long long size)
 {
-    return "the positions journal " + path + " is larger than " +
-           std::to_string(kMaxJournalBytes) + " bytes (" + std::to_string(size) +
-           " bytes); the positions in it are not read";
+    return "the positions journal " + path + " is larger than " + std::to_string(kMaxJournalBytes) +
+           " bytes (" + std::to_string(size) + " bytes); the positions in it are not read";
 }
 
 std::string uniqueSuffix()
@@ -90,9 +89,9 @@ namespace {
 std::string reasonOf(DWORD err)
 {
     wchar_t* text = nullptr;
-    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, err, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    const DWORD n = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, err, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::string out;
     if (n > 0 && text) {
         const int len = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(n), nullptr, 0,
@@ -102,8 +101,8 @@ std::string reasonOf(DWORD err)
                             nullptr);
     }
     if (text) LocalFree(text);
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ' ||
-                            out.back() == '.'))
+    while (!out.empty() &&
+           (out.back() == '\n' || out.back() == '\r' || out.back() == ' ' || out.back() == '.'))
         out.pop_back();
     return out.empty() ? "Windows error " + std::to_string(err) : out;
 }
@@ -113,8 +112,9 @@ std::string reasonOf(DWORD err)
 // is taken), but never delete it while it is held.
 HANDLE openNoFollow(const fs::path& p, DWORD disposition)
 {
-    return CreateFileW(p.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                       disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    return CreateFileW(p.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       nullptr, disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                       nullptr);
 }
 
 // What the name is when it is not a plain file; empty when it is one. Only
@@ -123,8 +123,10 @@ std::string notPlain(HANDLE h, bool countNames)
 {
     if (GetFileType(h) != FILE_TYPE_DISK) return "is not a file";
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(h, &info)) return "cannot be opened: " + reasonOf(GetLastError());
-    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return "is a link, which is not followed";
+    if (!GetFileInformationByHandle(h, &info))
+        return "cannot be opened: " + reasonOf(GetLastError());
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        return "is a link, which is not followed";
     if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return "is a folder, not a file";
     if (countNames && info.nNumberOfLinks > 1) return "has other names (hard links)";
     return "";
@@ -169,7 +171,8 @@ JournalFile::Opened JournalFile::open(const std::string& utf8Path)
         return out;
     }
     OVERLAPPED whole{};
-    if (!LockFileEx(h->lock, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole)) {
+    if (!LockFileEx(h->lock, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                    &whole)) {
         const DWORD err = GetLastError();
         out.problem = err == ERROR_LOCK_VIOLATION || err == ERROR_IO_PENDING
                           ? inUse(utf8Path)
@@ -265,8 +268,8 @@ std::optional<std::string> JournalFile::replace(std::string_view bytes)
     DWORD err = ERROR_FILE_EXISTS;
     for (int attempt = 0; attempt < kNameAttempts && err == ERROR_FILE_EXISTS; ++attempt) {
         temp = tempBeside(h_->path);
-        t = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        t = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                        nullptr);
         err = t == INVALID_HANDLE_VALUE ? GetLastError() : 0;
     }
     if (t == INVALID_HANDLE_VALUE) return reasonOf(err);
@@ -367,15 +370,14 @@ std::string tightened(int fd, const struct stat& st)
     return "";
 }
 
-// Opened with the lock taken; the journal's descriptor is -1 and `problem`
-// set when it cannot be used.
+// Empty once the lock is ours (held through `lockFd`), otherwise why not.
 std::string takeLock(const std::string& path, int& lockFd)
 {
     const std::string lockPath = path + ".lock";
     // Non-blocking, so that a named pipe put there cannot hold the open.
-    lockFd = ::open(lockPath.c_str(),
-                    O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
-                    S_IRUSR | S_IWUSR);
+    lockFd =
+        ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
+               S_IRUSR | S_IWUSR);
     if (lockFd < 0) {
         const int err = errno;
         struct stat st {};
@@ -388,11 +390,14 @@ std::string takeLock(const std::string& path, int& lockFd)
     if (!S_ISREG(st.st_mode)) return lockIs(path, kindOf(st.st_mode));
     if (std::string why = tightened(lockFd, st); !why.empty()) return lockIs(path, why);
     // flock, not fcntl: its lock belongs to this open, so a second open in the
-    // same process is refused too, and a child started later does not take it.
+    // same process is refused too; close-on-exec keeps it from the programs
+    // this one starts (stagesim), which could otherwise outlive us holding it.
     int r;
     do r = ::flock(lockFd, LOCK_EX | LOCK_NB);
     while (r != 0 && errno == EINTR);
-    if (r != 0) return errno == EWOULDBLOCK ? inUse(path) : lockIs(path, "cannot be locked: " + reasonOf(errno));
+    if (r != 0)
+        return errno == EWOULDBLOCK ? inUse(path)
+                                    : lockIs(path, "cannot be locked: " + reasonOf(errno));
     return "";
 }
 
@@ -474,8 +479,8 @@ JournalFile::Opened JournalFile::open(const std::string& utf8Path)
     std::string text(kMaxJournalBytes + 1, '\0');
     std::size_t got = 0;
     while (got < text.size()) {
-        const ssize_t n = ::pread(h->fd, text.data() + got, text.size() - got,
-                                  static_cast<off_t>(got));
+        const ssize_t n =
+            ::pread(h->fd, text.data() + got, text.size() - got, static_cast<off_t>(got));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             out.problem = journalIs(utf8Path, "cannot be read: " + reasonOf(errno));

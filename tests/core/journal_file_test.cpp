@@ -10,11 +10,11 @@
 #include <vector>
 
 #if !defined(_WIN32)
-#include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 #endif
 
 #include "platform/journal_file.h"
@@ -217,8 +217,9 @@ TEST(JournalFile, WhatLiesAtTheJournalsNameIsNeitherFollowedNorGrown)
         {"a symbolic link to nothing",
          [](auto& p, auto&) { fs::create_symlink(p + ".elsewhere", p); }, false, "",
          "is a symbolic link, which is not followed" + kNotJournaled},
-        {"a hard link to another file", [](auto& p, auto& other) { fs::create_hard_link(other, p); },
-         false, "", "has other names (hard links)" + kNotJournaled},
+        {"a hard link to another file",
+         [](auto& p, auto& other) { fs::create_hard_link(other, p); }, false, "",
+         "has other names (hard links)" + kNotJournaled},
         {"a named pipe", [](auto& p, auto&) { ::mkfifo(p.c_str(), 0600); }, false, "",
          "is a named pipe, not a file" + kNotJournaled},
         {"a folder", [](auto& p, auto&) { fs::create_directory(p); }, false, "",
@@ -237,8 +238,10 @@ TEST(JournalFile, WhatLiesAtTheJournalsNameIsNeitherFollowedNorGrown)
         ::alarm(10);  // an open that waits for a pipe's writer ends the run here
         JournalFile::Opened o = JournalFile::open(path);
         ::alarm(0);
-        EXPECT_TRUE(o.content == c.content) << o.content.size() << " bytes: " << o.content.substr(0, 40);
-        EXPECT_EQ(o.problem, c.problem.empty() ? "" : "the positions journal " + path + " " + c.problem);
+        EXPECT_TRUE(o.content == c.content)
+            << o.content.size() << " bytes: " << o.content.substr(0, 40);
+        EXPECT_EQ(o.problem,
+                  c.problem.empty() ? "" : "the positions journal " + path + " " + c.problem);
         ASSERT_EQ(o.file != nullptr, c.usable);
         if (c.usable) {
             EXPECT_EQ(modeOf(path), 0600u);
@@ -343,7 +346,8 @@ TEST(JournalFile, AnUnreadableOrForeignJournalIsRefused)
     JournalFile::Opened o = JournalFile::open(path);
     EXPECT_FALSE(o.file);
     EXPECT_EQ(o.content, "");
-    EXPECT_EQ(o.problem, "the positions journal " + path + " belongs to another user" + kNotJournaled);
+    EXPECT_EQ(o.problem,
+              "the positions journal " + path + " belongs to another user" + kNotJournaled);
     EXPECT_EQ(modeOf(path), 0600u);
     EXPECT_EQ(slurp(path), "secret\n");
 }
