@@ -10,11 +10,12 @@
 #include <vector>
 
 #if !defined(_WIN32)
+#include <csignal>
+
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <csignal>
 #endif
 
 #include "platform/journal_file.h"
