@@ -150,10 +150,13 @@ CStageCtrlDlg::CStageCtrlDlg(const Options& options, QWidget* parent)
     service_.setTcpPort(profile_.readInt("Serve", "TcpPort", 0));
 
     setFixedSize(kCollapsedRect.width, kCollapsedRect.height);
+    journal_ = attachJournal(*core_, profile_);
     core_->onInit();
     // Said once the window is up, over it.
     if (const auto& problem = profile_.problem())
         QTimer::singleShot(0, this, [this, text = *problem] { view_.message(text); });
+    if (const std::string& note = core_->journal.startNote(); !note.empty())
+        QTimer::singleShot(0, this, [this, note] { view_.message(note); });
 }
 
 CStageCtrlDlg::~CStageCtrlDlg()

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "qtio/ini_profile.h"
+#include "qtio/journal_beside.h"
 #include "qtio/language.h"
 #include "qtio/ms_comm.h"
 #include "qtio/qt_clock.h"
@@ -91,6 +92,8 @@ private:
     BusPort busPort_{comm_};
     QtClock clock_;
     IniProfile profile_;
+    // Outlives the core, whose shutdown writes it last.
+    std::unique_ptr<platform::JournalFile> journal_;
     std::unique_ptr<StageCtrl> core_;
     CScanWaitDlg scanWait_{this};
     RunStatusView* status_ = nullptr;

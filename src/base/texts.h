@@ -336,7 +336,16 @@ inline constexpr Text kDoubtInterrupted{KVT_TR("位置未知：移动时程序�
 inline constexpr Text kDoubtStageChanged{KVT_TR("位置未知：平移台类型或分辨率已更改")};
 inline constexpr Text kDoubtRestarted{KVT_TR("位置未知：移动时控制器重新启动")};
 inline constexpr Text kDoubtUncleanEnd{KVT_TR("位置未知：上次未正常退出，位置未恢复")};
+inline constexpr Text kDoubtMovedAtEnd{KVT_TR("位置未知：上次未正常退出时正在移动")};
 inline constexpr Text kPositionRestoredNote{KVT_TR("上次正常退出时的位置，尚未确认")};
+inline constexpr Text kPositionJournaledNote{KVT_TR("上次退出前记下的位置，尚未确认")};
+inline constexpr Text kPositionBetween{KVT_TR("%1 与 %2 之间")};
+inline constexpr Text kPositionBetweenNote{KVT_TR("%1，位于%2")};
+// The positions journal.
+inline constexpr Text kJournalNotUsed{KVT_TR("位置日志未启用，本次崩溃后位置将为未知：%1")};
+inline constexpr Text kJournalNotRead{KVT_TR("位置日志未采用（%1），没有位置从中恢复")};
+inline constexpr Text kJournalFailed{KVT_TR("位置日志写入失败（%1），已清空并停用：本次崩溃后位置将为未知")};
+inline constexpr Text kJournalStale{KVT_TR("位置日志写入失败且无法清空（%1）：不发送移动，以免崩溃后恢复出错误的位置")};
 
 // Other programs served the line. %1 how many attach (the status line).
 inline constexpr Text kClientsAttached{KVT_TR("%1个客户端已连接")};

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "qtio/ini_profile.h"
+#include "qtio/journal_beside.h"
 #include "qtio/language.h"
 #include "qtio/ms_comm.h"
 #include "qtio/qt_clock.h"
@@ -289,7 +290,10 @@ int main(int argc, char** argv)
                         out,
                         std::cerr};
 
+    const auto journal = attachJournal(core, profile);
     core.onInit();
+    if (const std::string& note = core.journal.startNote(); !note.empty())
+        std::cerr << "stagectl: " << note << '\n';
     cli::Commands commands(front);
     // A log that cannot be written is said; the command still runs.
     if (!o.logCsv.empty()) {

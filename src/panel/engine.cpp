@@ -27,7 +27,7 @@ using namespace engine_detail;
 
 Engine::Engine(Line& line, LinkState& link, Clock& clock, Pacer& pacer, Screen& screen,
                View& view, Buttons& buttons, Panel& panel, ActivityLog& log, ProgramDesk& desk,
-               AddressRecords& records, MoveEnds& ends)
+               AddressRecords& records, MoveEnds& ends, MoveIntents& intents)
     : line_(line),
       link_(link),
       clock_(clock),
@@ -40,6 +40,7 @@ Engine::Engine(Line& line, LinkState& link, Clock& clock, Pacer& pacer, Screen& 
       desk_(desk),
       records_(records),
       ends_(ends),
+      intents_(intents),
       program_(desk.motionProgram()),
       state_(desk.programState()),
       chosenMode_(state_.runMode),
@@ -155,7 +156,12 @@ void Engine::start(const MotionProgram& plan, RunMode mode)
     }
     progress_.start(plan.steps(), mode, cycles_, clock_.tickCount(), records_.timeFactors());
     stopping_ = false;
+    // A move of the last run still under way would be summed into this one's
+    // position never: where it ends is not known.
+    for (std::uint8_t a = 1; a <= 15; ++a)
+        if (lateMove_[a]) markUnknown(records_.ofAddress(a), PositionDoubt::EndNotSeen);
     lateMove_.fill(false);
+    toldStep_ = 0;
     buttons_.apply(PanelEvent::RunStarted);
     // The button that had the focus may be Disconnect: Enter or Space must not
     // press it in the middle of a run.
@@ -181,7 +187,7 @@ void Engine::onEndOfMove(const Reply& reply)
             if (lateReset_[r])
                 markKnown(records_.ofAddress(r), 0);
             else
-                positionOfAddress(records_, r) += lateTravel_[r];
+                moveBy(records_.ofAddress(r), lateTravel_[r]);
             copyPosition(view_, panel_, records_);
             const LateStart& l = lateStart_[r];
             tellEnd(r, l.cause, l.step, l.steps);
@@ -196,7 +202,7 @@ void Engine::onEndOfMove(const Reply& reply)
     if (resetting())
         markKnown(records_.ofAddress(s->address), 0);
     else
-        positionOfAddress(records_, s->address) += s->signedTravel;
+        moveBy(records_.ofAddress(s->address), s->signedTravel);
     copyPosition(view_, panel_, records_);
     tellEnd(s->address, cause_, state_.currentStep, totalSteps());
     if (stopping_) return finish(RunEnd::Stopped, {}, state_.currentStep + 1);

@@ -49,7 +49,7 @@ class Engine {
 public:
     Engine(Line& line, LinkState& link, Clock& clock, Pacer& pacer, Screen& screen, View& view,
            Buttons& buttons, Panel& panel, ActivityLog& log, ProgramDesk& desk,
-           AddressRecords& records, MoveEnds& ends);
+           AddressRecords& records, MoveEnds& ends, MoveIntents& intents);
 
     // Button 1010: the operator's program, in the chosen mode.
     void run();
@@ -131,6 +131,11 @@ public:
     const MoveTiming& timing() const { return timing_; }
     // The controller at `address` was started and has not reported its end.
     bool moving(std::uint8_t address) const;
+    // Moving, or a move of a run that ended is still followed to its end.
+    bool underWay(std::uint8_t address) const
+    {
+        return moving(address) || (address >= 1 && address <= 15 && lateMove_[address]);
+    }
     // Steps of the whole run: the program once per cycle.
     std::size_t totalSteps() const;
     // The plan step that run step i carries out.
@@ -199,6 +204,10 @@ private:
     // The step at currentStep, or null when there is none to send; a step no
     // controller could carry out ends the run.
     const ProgramStep* stepToSend();
+    // Before the first frame of a step, or of a synchronized group: the moves
+    // it makes are told to `intents_`. False when they may not go out (the
+    // run has ended).
+    bool tellIntent();
     void sendADir();
     void sendASpeed();
     void sendAPulse();
@@ -241,6 +250,8 @@ private:
     ProgramDesk& desk_;
     AddressRecords& records_;
     MoveEnds& ends_;
+    MoveIntents& intents_;
+    std::size_t toldStep_ = 0;  // the run step whose moves were told last, from 1
     MoveTiming timing_{records_};
     MotionProgram& program_;  // the operator's
     ProgramState& state_;

@@ -4,6 +4,7 @@
 #include "panel/engine.h"
 
 #include <cstdint>
+#include <vector>
 
 #include "base/buttons.h"
 #include "base/clock.h"
@@ -64,10 +65,30 @@ void Engine::sendTraced(const Payload& p, const char* note)
     }
 }
 
+bool Engine::tellIntent()
+{
+    const std::size_t i = state_.currentStep;
+    const std::size_t n = mode_ == RunMode::Sequential ? 1 : static_cast<std::size_t>(groupN());
+    // A group's members after its first were told with it.
+    if (i % n != 0 || toldStep_ == i + 1) return true;
+    toldStep_ = i + 1;
+    std::vector<MoveIntent> moves;
+    for (std::size_t k = i; k < i + n && k < totalSteps(); ++k) {
+        const ProgramStep& s = runStep(k);
+        const MoveEnd e{s.address, 0, {}, PositionTrust::Unknown, cause_, k + 1, totalSteps()};
+        moves.push_back({s.address, s.signedTravel, resetting(), causeText(e)});
+    }
+    if (const auto why = intents_.moving(moves)) {
+        finish(RunEnd::Aborted, *why);
+        return false;
+    }
+    return true;
+}
+
 void Engine::sendADir()
 {
     const ProgramStep* s = stepToSend();
-    if (!s) return;
+    if (!s || !tellIntent()) return;
     const bool later = state_.currentStep > 0;
     const SentSetting& held = sent_[s->address];
     link_.currentAddress = s->address;

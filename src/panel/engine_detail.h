@@ -24,13 +24,6 @@ inline std::string stepNumber(std::size_t i)
     return std::to_string(i + 1);
 }
 
-inline double& positionOfAddress(AddressRecords& records, std::uint8_t a)
-{
-    AddressRecord& r = records.ofAddress(a);
-    r.learned = true;  // it moved: the positions table lists it from now on
-    return r.position;
-}
-
 constexpr std::uint8_t kEndOfMove = 'k';  // 'k', or 'm' from the aperture
 
 }  // namespace kvt::engine_detail

@@ -2,6 +2,7 @@
 
 #include "panel/enabling.h"
 #include "panel/leaving.h"
+#include "base/numbers.h"
 #include "base/texts.h"
 #include "panel/window_width.h"
 #include "panel/editing.h"
@@ -30,7 +31,7 @@ void StageCtrl::onInit()
         connection.fillPortList();
         stagePanel.onInit();
         loadLimits(records, profile);
-        restorePositions(records, profile);
+        journal.start(restorePositions(records, profile));
         marks.load();
         panel.addressIndex = -1;
         apply(PanelEvent::StartUp);
@@ -291,8 +292,24 @@ void StageCtrl::onDestroy()
         endPause();
         deferred_.clear();
         keepPositions(records, profile);
+        journal.close();
         connection.closeOnDestroy();
     });
+}
+
+void StageCtrl::keepStages()
+{
+    std::vector<std::string> now;
+    now.reserve(records.end() - records.begin());
+    for (const AddressRecord& r : records)
+        now.push_back(std::to_string(r.stageType) + " " + exactNumber(r.resolution) + " " + unitOf(r));
+    if (now == stagesKept_) return;
+    // The first look only learns what the profile already holds.
+    const bool first = stagesKept_.empty();
+    stagesKept_ = std::move(now);
+    if (first) return;
+    stagePanel.saveRecords();
+    profile.flush();
 }
 
 bool StageCtrl::setLimits(int address, const TravelLimits& limits)

@@ -29,6 +29,7 @@
 #include "panel/editing.h"
 #include "panel/engine.h"
 #include "panel/guarded.h"
+#include "panel/position_journal.h"
 #include "panel/leaving.h"
 #include "panel/line_owner.h"
 #include "panel/manual_motion.h"
@@ -127,7 +128,10 @@ public:
     AddStep addStep{panel, stagePanel, view, *this, log, *this, *this};
     ProgramEditing editing{panel, view, *this, engine, log, *this, *this};
     ProgramFiles files{panel, view, *this, engine, log, *this, *this, fileProgress};
-    Engine engine{*this, link, clock, *this, *this, view, *this, panel, log, *this, records, positionLog};
+    Engine engine{*this, link, clock, *this, *this, view, *this, panel, log, *this, records, positionLog,
+                  journal};
+    // Attached by a front end before onInit; without one nothing is journaled.
+    PositionJournal journal{records, *this};
     PositionLog positionLog{*this, systemWallClock()};  // off until a front end starts it
     PositionLogPanel positionLogPanel{view, *this, profile, positionLog};
     BusScan scan{*this, clock, view, *this, *this, link, records};
@@ -161,6 +165,8 @@ public:
     {
         kvt::guarded(owner, *this, std::forward<F>(f));
         followSettings(records);
+        if (journal.active()) keepStages();
+        journal.follow([this](int a) { return engine.underWay(static_cast<std::uint8_t>(a)); });
         positionLogPanel.follow();
     }
 
@@ -168,6 +174,11 @@ private:
     void handleCommand(int ctl);
     void handleTimer(int id);
     void drainDeferred();
+    // With a journal, each address's stage reaches the profile as soon as it
+    // changes: after a crash a journaled position is read in the unit it
+    // was summed in, not found in another and lost.
+    void keepStages();
+    std::vector<std::string> stagesKept_;
     // A command that would start an exchange while a pulse chain waits for
     // its target: refused, with the reason (true).
     bool pulseHoldsLine(int ctl);

@@ -23,7 +23,14 @@ public:
         // large, unreadable): one line for the operator. Empty when all is well.
         std::string problem;
     };
-    // `utf8Path` is the journal; its lock is `utf8Path + ".lock"`.
+    // `utf8Path` is the journal; its lock is `utf8Path + ".lock"`, taken
+    // first and kept until this is destroyed. A missing journal is made empty.
+    // No journal when the lock is held by another, or either name is not a
+    // plain file of ours (a link is never followed, a pipe never waited on),
+    // or the journal has another name (a hard link) that writes would reach,
+    // or the journal cannot be read. One of ours that others may use is made
+    // ours alone. A journal over kMaxJournalBytes is not read but is usable:
+    // the first replace() bounds it.
     static Opened open(const std::string& utf8Path);
     ~JournalFile() override;
     JournalFile(const JournalFile&) = delete;

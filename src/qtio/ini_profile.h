@@ -26,6 +26,7 @@ public:
     void writeText(const std::string& section, const std::string& key,
                    const std::string& value) override;
 
+    const QString& path() const { return path_; }
     // Why the file is not used; nothing when it is.
     const std::optional<std::string>& problem() const { return problem_; }
     // Writes the changes to the file; the operator's message when that failed.

@@ -13,7 +13,8 @@ namespace {
 // Figures the JSON form carries for programs; the line keeps to what an
 // operator reads.
 const std::set<std::string> kJsonOnly = {"known",     "speed", "measured-speed", "time-factor",
-                                         "min",       "max",   "duration-ms",    "cycles"};
+                                         "min",       "max",   "duration-ms",    "cycles",
+                                         "range-min", "range-max"};
 
 std::string rendered(const std::string& key, const Value& v, bool keyed)
 {

@@ -9,6 +9,19 @@
 
 namespace kvt::cli {
 
+namespace {
+
+// "unknown, between 2 mm and 5 mm": fixed English words, as scripts read them.
+std::string trustWithRange(const AddressRecord& rec, const std::string& unit)
+{
+    std::string t = trustWord(rec.trust);
+    if (!rec.range) return t;
+    const auto at = [&unit](double v) { return formatDouble(v) + (unit.empty() ? "" : " " + unit); };
+    return t + ", between " + at(rec.range->lo) + " and " + at(rec.range->hi);
+}
+
+}  // namespace
+
 void reportPosition(const StageCtrl& c, Output& out, int address, bool printed)
 {
     const AddressRecord& rec = c.records.ofAddress(address);
@@ -21,10 +34,17 @@ void reportPosition(const StageCtrl& c, Output& out, int address, bool printed)
     const std::string trust = trustWord(rec.trust);
     out.value("position", std::map<int, double>{{address, rec.position}},
               printed ? "position: " + formatDouble(rec.position) + (unit.empty() ? "" : " " + unit) +
-                            " (" + trust + ")"
+                            " (" + trustWithRange(rec, unit) + ")"
                       : "");
     if (!unit.empty()) out.value("unit", unit, "");
     out.value("trust", trust, "");
+    if (rec.range) {
+        out.value("range-min", std::map<int, double>{{address, rec.range->lo}}, "");
+        out.value("range-max", std::map<int, double>{{address, rec.range->hi}}, "");
+        // A served client's one line: "ok position 1 3.5 mm unknown between 2 mm and 5 mm".
+        const std::string t = trustWithRange(rec, unit);
+        out.value("between", t.substr(t.find("between")), "");
+    }
 }
 
 std::string lineWord(const StageCtrl& c)
@@ -66,16 +86,21 @@ void reportStatus(const StageCtrl& c, Output& out, const std::string& line)
     std::vector<std::string> lines;
     std::map<int, double> positions, speeds, measured, factors;
     std::map<int, double> known;  // 1 known, 0 unknown, 0.5 restored
+    std::map<int, double> rangeMin, rangeMax;  // where an unknown one lies, when that is known
     for (const AxisRow& r : panelStatus(c).axes) {
+        const AddressRecord& rec = c.records.ofAddress(r.address);
         std::string line = addressName(static_cast<std::uint8_t>(r.address)) + " " + r.position +
-                           " (" + trustWord(r.trust) + ")";
+                           " (" + trustWithRange(rec, unitOf(rec)) + ")";
         if (!r.limits.empty()) line += "  " + r.limits;
         if (!r.stage.empty()) line += "  " + r.stage;
         if (r.moving) line += "  " + kAxisMoving.str();
         if (!r.speed.empty()) line += "  " + fill(kAxisSpeeds, r.speed, r.measuredSpeed);
         lines.push_back(line);
-        const AddressRecord& rec = c.records.ofAddress(r.address);
         positions[r.address] = rec.position;
+        if (rec.range) {
+            rangeMin[r.address] = rec.range->lo;
+            rangeMax[r.address] = rec.range->hi;
+        }
         known[r.address] = rec.trust == PositionTrust::Known ? 1 : rec.trust == PositionTrust::Restored ? 0.5 : 0;
         factors[r.address] = rec.timeFactor;
         if (const auto* m = c.engine.timing().lastMeasured(r.address)) {
@@ -89,6 +114,10 @@ void reportStatus(const StageCtrl& c, Output& out, const std::string& line)
     out.value("axes", lines, text);
     out.value("position", positions, "");
     out.value("known", known, "");
+    if (!rangeMin.empty()) {
+        out.value("range-min", rangeMin, "");
+        out.value("range-max", rangeMax, "");
+    }
     out.value("speed", speeds, "");
     out.value("measured-speed", measured, "");
     out.value("time-factor", factors, "");

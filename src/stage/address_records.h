@@ -4,6 +4,7 @@
 // entry 15 is never selected but is kept and saved like the others.
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "base/panel_parameters.h"
@@ -37,6 +38,10 @@ struct AddressRecord {
     double position = 0.0;
     PositionTrust trust = PositionTrust::Unknown;
     PositionDoubt doubt = PositionDoubt::NotReferenced;
+    // Where an unknown position lies for certain, when that is known.
+    std::optional<PositionRange> range;
+    // Restored from the journal after an unclean end, not from a clean shutdown.
+    bool journaled = false;
     // The stage type and resolution the position is summed in.
     int summedStageType = kNoStageType;
     double summedResolution = 0.001;

@@ -35,6 +35,19 @@ std::string withUnit(double v, const std::string& unit)
     return formatDouble(v) + (unit.empty() ? "" : " " + unit);
 }
 
+// "lo hi" with lo <= hi, both finite; anything else is no range.
+std::optional<PositionRange> readRange(Profile& profile, int entry)
+{
+    const std::string t = profile.readText(kPositionsSection, key("Range", entry), "");
+    const auto space = t.find(' ');
+    if (space == std::string::npos) return std::nullopt;
+    double lo = 0, hi = 0;
+    if (!parseDouble(t.substr(0, space), lo) || !parseDouble(t.substr(space + 1), hi) ||
+        !std::isfinite(lo) || !std::isfinite(hi) || lo > hi)
+        return std::nullopt;
+    return PositionRange{lo, hi};
+}
+
 }  // namespace
 
 bool validLimits(const TravelLimits& l)
@@ -55,12 +68,26 @@ void markUnknown(AddressRecord& r, PositionDoubt why)
 {
     r.trust = PositionTrust::Unknown;
     r.doubt = why;
+    r.range.reset();
+    r.journaled = false;
 }
 
 void markKnown(AddressRecord& r, double position)
 {
     r.position = position;
     r.trust = PositionTrust::Known;
+    r.range.reset();
+    r.journaled = false;
+}
+
+void moveBy(AddressRecord& r, double travel)
+{
+    r.learned = true;  // it moved: the positions table lists it from now on
+    r.position += travel;
+    if (r.range) {
+        r.range->lo += travel;
+        r.range->hi += travel;
+    }
 }
 
 void followSettings(AddressRecords& records)
@@ -78,6 +105,7 @@ bool confirmRestored(AddressRecord& r)
 {
     if (r.trust != PositionTrust::Restored) return false;
     r.trust = PositionTrust::Known;
+    r.journaled = false;
     return true;
 }
 
@@ -87,11 +115,25 @@ std::string trustNote(const AddressRecord& r)
         case PositionTrust::Known:
             return {};
         case PositionTrust::Restored:
-            return kPositionRestoredNote;
+            return r.journaled ? kPositionJournaledNote.str() : kPositionRestoredNote.str();
         case PositionTrust::Unknown:
             break;
     }
-    switch (r.doubt) {
+    const std::string note = doubtText(r.doubt);
+    const std::string range = rangeText(r);
+    return range.empty() ? note : fill(kPositionBetweenNote, note, range);
+}
+
+std::string rangeText(const AddressRecord& r)
+{
+    if (!r.range) return {};
+    const std::string unit = unitOf(r);
+    return fill(kPositionBetween, withUnit(r.range->lo, unit), withUnit(r.range->hi, unit));
+}
+
+std::string doubtText(PositionDoubt doubt)
+{
+    switch (doubt) {
         case PositionDoubt::NotReferenced: return kDoubtNotReferenced;
         case PositionDoubt::EndNotSeen: return kDoubtEndNotSeen;
         case PositionDoubt::PortLost: return kDoubtPortLost;
@@ -99,6 +141,7 @@ std::string trustNote(const AddressRecord& r)
         case PositionDoubt::StageChanged: return kDoubtStageChanged;
         case PositionDoubt::Restarted: return kDoubtRestarted;
         case PositionDoubt::UncleanEnd: return kDoubtUncleanEnd;
+        case PositionDoubt::MovedAtEnd: return kDoubtMovedAtEnd;
     }
     return {};
 }
@@ -139,7 +182,7 @@ void saveLimits(int entry, const TravelLimits& l, Profile& profile)
     profile.flush();
 }
 
-void restorePositions(AddressRecords& records, Profile& profile)
+bool restorePositions(AddressRecords& records, Profile& profile)
 {
     const bool clean = profile.readInt(kPositionsSection, kCleanShutdownKey, 0) == 1;
     for (int i = 0; i < AddressRecords::kCount; ++i) {
@@ -162,6 +205,7 @@ void restorePositions(AddressRecords& records, Profile& profile)
         // An unknown one is still the best guess there is.
         r.position = *position;
         r.trust = state == "unknown" ? PositionTrust::Unknown : PositionTrust::Restored;
+        if (r.trust == PositionTrust::Unknown) r.range = readRange(profile, i);
     }
     // Taken away at once: a crash from here on leaves no mark. Without one
     // there is nothing to take away, and no file is made.
@@ -169,6 +213,7 @@ void restorePositions(AddressRecords& records, Profile& profile)
         profile.writeText(kPositionsSection, kCleanShutdownKey, "0");
         profile.flush();
     }
+    return clean;
 }
 
 void keepPositions(const AddressRecords& records, Profile& profile)
@@ -182,6 +227,11 @@ void keepPositions(const AddressRecords& records, Profile& profile)
         profile.writeText(kPositionsSection, key("Position", i), exactNumber(r.position));
         profile.writeText(kPositionsSection, key("Unit", i), unitOf(r));
         profile.writeText(kPositionsSection, key("State", i), trustWord(r.trust));
+        // Written over like the rest: an old range would come back with a later position.
+        const bool ranged = r.trust == PositionTrust::Unknown && r.range;
+        if (ranged || !profile.readText(kPositionsSection, key("Range", i), "").empty())
+            profile.writeText(kPositionsSection, key("Range", i),
+                              ranged ? exactNumber(r.range->lo) + " " + exactNumber(r.range->hi) : "");
     }
     profile.writeText(kPositionsSection, kCleanShutdownKey, "1");
 }

@@ -30,6 +30,14 @@ enum class PositionDoubt : std::uint8_t {
     StageChanged,    // its stage type or resolution changed
     Restarted,       // its controller restarted while it moved
     UncleanEnd,      // the last session did not end cleanly
+    MovedAtEnd,      // the last session ended unclean while it moved
+};
+
+// Where an unknown position lies for certain: a move that was under way when
+// the last session ended went from one place towards another.
+struct PositionRange {
+    double lo = 0, hi = 0;
+    bool operator==(const PositionRange&) const = default;
 };
 
 struct TravelLimits {
@@ -44,8 +52,11 @@ bool validLimits(const TravelLimits& l);
 // A sum of typed travels may miss a limit by rounding only.
 int beyondLimit(const TravelLimits& l, double position);
 
+// Either drops what was known of where it lies.
 void markUnknown(AddressRecord& r, PositionDoubt why);
 void markKnown(AddressRecord& r, double position);
+// A move of `travel` ended: the position and the range it lies in go with it.
+void moveBy(AddressRecord& r, double travel);
 
 // A stage type or resolution other than the one the position was summed in
 // makes it unknown. Called after every event.
@@ -55,8 +66,12 @@ void followSettings(AddressRecords& records);
 bool confirmRestored(AddressRecord& r);
 
 // Why a position is unknown, or that it was restored, for the tooltip; empty
-// for a known one.
+// for a known one. An unknown one with a range says where it lies.
 std::string trustNote(const AddressRecord& r);
+// Why a position is unknown.
+std::string doubtText(PositionDoubt doubt);
+// "2 mm 与 5 mm 之间"; empty without a range.
+std::string rangeText(const AddressRecord& r);
 // "known", "unknown", "restored" (stagectl's words).
 const char* trustWord(PositionTrust t);
 // "-5 ～ 50 mm", "上限 50 mm", "下限 -5 mm"; empty without limits.
@@ -71,10 +86,11 @@ void loadLimits(AddressRecords& records, Profile& profile);
 void saveLimits(int entry, const TravelLimits& l, Profile& profile);
 
 // Start-up: after a clean shutdown the stored positions come back as
-// restored (an unknown one as unknown); after any other end none comes back.
-// The mark is then taken away until the next clean shutdown.
-void restorePositions(AddressRecords& records, Profile& profile);
-// Clean shutdown: each position, its unit and trust, then the mark.
+// restored (an unknown one as unknown, with its range); after any other end
+// none comes back. The mark is then taken away until the next clean
+// shutdown. True after a clean shutdown.
+bool restorePositions(AddressRecords& records, Profile& profile);
+// Clean shutdown: each position, its unit, trust and range, then the mark.
 void keepPositions(const AddressRecords& records, Profile& profile);
 
 }  // namespace kvt
