@@ -114,12 +114,13 @@ Plan randomPlan(std::mt19937& rng, bool synchronized)
     return p;
 }
 
-std::string fileText(const std::string& path, std::size_t most = 6000)
+// The file, or its end when long: the newest records tell.
+std::string fileText(const std::string& path, std::size_t most = 8000)
 {
     QFile f(QString::fromStdString(path));
     if (!f.open(QIODevice::ReadOnly)) return "(no file)";
     const std::string t = f.readAll().toStdString();
-    return t.size() > most ? t.substr(0, most) + "...(cut)" : t;
+    return t.size() > most ? "(...)" + t.substr(t.size() - most) : t;
 }
 
 // What the next stagectl says of one address.
@@ -189,6 +190,7 @@ public:
             return kindOf < 0.1 ? pick(0, soonMs) : pick(0, 1.15 * (startMs + plan_.expectedMs));
         };
         bool ended = false;
+        std::string endedWith;  // how a run that ended before the kill ended
         if (fe_ == FrontEnd::OneShot) {
             QProcess p;
             p.setProcessEnvironment(env_);
@@ -199,6 +201,7 @@ public:
             std::this_thread::sleep_until(start +
                                           std::chrono::microseconds(std::llround(delayMs_ * 1000)));
             ended = p.state() == QProcess::NotRunning || p.waitForFinished(0);
+            if (ended) endedWith = "exit " + std::to_string(p.exitCode());
             if (!ended) p.kill();  // SIGKILL
             p.waitForFinished(5000);
         } else {
@@ -223,12 +226,15 @@ public:
             serve.waitForFinished(5000);
             // What the server wrote before it died is still there to read.
             while (auto l = client->line(100))
-                if (l->rfind("ok", 0) == 0 || l->rfind("error", 0) == 0) ended = true;
+                if (l->rfind("ok", 0) == 0 || l->rfind("error", 0) == 0)
+                    ended = true, endedWith = *l;
         }
 
         ASSERT_TRUE(waitUntilIdle()) << name_ << "\n" << fileText(path("positions"));
         const std::string simText = fileText(path("positions"));
         const std::map<int, long long> counts = parseCounts(simText);
+        // As the killed process left it: the next stagectl compacts it.
+        const std::string journal = fileText(path("p.ini.journal"));
         const Outcome status = call({"--json", "status"});
         // One address also through `position`, which must say the same.
         const int asked = 1 + static_cast<int>(rng_() % kAddresses);
@@ -244,11 +250,14 @@ public:
 
         std::ostringstream report;
         report << name_ << "\nkilled after " << delayMs_ << " ms"
-               << (ended ? " (the run had ended)" : "") << "\nsimulator:\n"
+               << (ended ? " (the run had ended: " + endedWith + ")" : "") << "\nsimulator:\n"
                << simText << "status: " << joined(status.lines) << status.err << "position "
                << asked << ": " << joined(position.lines) << position.err << "journal:\n"
-               << fileText(path("p.ini.journal")) << "\nframes:\n"
+               << journal << "\nframes:\n"
                << joined(frames);
+        // A run refused or failed would make the campaign say nothing.
+        if (ended)
+            EXPECT_TRUE(endedWith == "exit 0" || endedWith.rfind("ok", 0) == 0) << report.str();
         ASSERT_EQ(status.code, 0) << report.str();
         const std::map<int, Found> found = parseStatus(status.lines);
         ASSERT_EQ(position.code, 0) << report.str();
@@ -408,6 +417,7 @@ void campaign(FrontEnd fe)
         t.run(tally);
         if (::testing::Test::HasFatalFailure()) return;
     }
+    EXPECT_GT(tally.during, 0) << "no kill came while the run went on";
     std::cout << (fe == FrontEnd::Served ? "serve" : "one-shot run") << " killed " << kTrials
               << " times in " << took.elapsed() << " ms (seed " << seed
               << "): " << tally.beforeFirstMove << " before the first move, " << tally.during
