@@ -256,8 +256,9 @@ public:
                << journal << "\nframes:\n"
                << joined(frames);
         // A run refused or failed would make the campaign say nothing.
-        if (ended)
+        if (ended) {
             EXPECT_TRUE(endedWith == "exit 0" || endedWith.rfind("ok", 0) == 0) << report.str();
+        }
         ASSERT_EQ(status.code, 0) << report.str();
         const std::map<int, Found> found = parseStatus(status.lines);
         ASSERT_EQ(position.code, 0) << report.str();
