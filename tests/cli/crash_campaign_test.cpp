@@ -242,6 +242,9 @@ public:
         sim_.proc.terminate();
         sim_.proc.waitForFinished(5000);
         const std::vector<std::string> frames = splitLines(sim_.proc.readAllStandardError());
+        // A frame of the killed process read only after the comparison would
+        // make it compare against a stale position.
+        ASSERT_EQ(fileText(path("positions")), simText) << name_ << ": the simulator moved late";
         const int starts =
             static_cast<int>(std::count_if(frames.begin(), frames.end(), [](const std::string& f) {
                 return f.rfind("frame ", 0) == 0 && f.size() > 19 && f.substr(18, 2) == "47";
