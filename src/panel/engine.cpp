@@ -203,6 +203,7 @@ void Engine::onEndOfMove(const Reply& reply)
         markKnown(records_.ofAddress(s->address), 0);
     else
         moveBy(records_.ofAddress(s->address), s->signedTravel);
+    told_[s->address] = false;
     copyPosition(view_, panel_, records_);
     tellEnd(s->address, cause_, state_.currentStep, totalSteps());
     if (stopping_) return finish(RunEnd::Stopped, {}, state_.currentStep + 1);

@@ -131,10 +131,11 @@ public:
     const MoveTiming& timing() const { return timing_; }
     // The controller at `address` was started and has not reported its end.
     bool moving(std::uint8_t address) const;
-    // Moving, or a move of a run that ended is still followed to its end.
+    // From the moment its move was told (before the step's first frame) to
+    // its end, or a move of a run that ended is still followed to its end.
     bool underWay(std::uint8_t address) const
     {
-        return moving(address) || (address >= 1 && address <= 15 && lateMove_[address]);
+        return address >= 1 && address <= 15 && (told_[address] || lateMove_[address]);
     }
     // Steps of the whole run: the program once per cycle.
     std::size_t totalSteps() const;
@@ -252,6 +253,7 @@ private:
     MoveEnds& ends_;
     MoveIntents& intents_;
     std::size_t toldStep_ = 0;  // the run step whose moves were told last, from 1
+    std::array<bool, 16> told_{};  // told and not yet seen to end
     MoveTiming timing_{records_};
     MotionProgram& program_;  // the operator's
     ProgramState& state_;

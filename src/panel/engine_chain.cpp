@@ -77,6 +77,7 @@ bool Engine::tellIntent()
         const ProgramStep& s = runStep(k);
         const MoveEnd e{s.address, 0, {}, PositionTrust::Unknown, cause_, k + 1, totalSteps()};
         moves.push_back({s.address, s.signedTravel, resetting(), causeText(e)});
+        if (s.address >= 1 && s.address <= 15) told_[s.address] = true;
     }
     if (const auto why = intents_.moving(moves)) {
         finish(RunEnd::Aborted, *why);

@@ -32,6 +32,8 @@ void Engine::finish(RunEnd how, const std::string& why, std::size_t done)
     const bool ran = running_;
     running_ = false;
     syncWatch_ = false;
+    // A move still under way is followed as a late one from here.
+    told_.fill(false);
     reply_.stop();
     // A dwell or a group's pause of this run is over with it: its rest never
     // sends, and what it held is handled now.

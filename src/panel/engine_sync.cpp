@@ -120,6 +120,7 @@ void Engine::onMemberEnd(std::uint8_t from)
     group_[r].done = true;
     timeEnd(from);
     moveBy(records_.ofAddress(static_cast<std::uint8_t>(r)), group_[r].travel);
+    told_[r] = false;
     tellEnd(static_cast<std::uint8_t>(r), cause_, memberStep(r), totalSteps());
     // The group is over with its last member's reply; waiting for the
     // watch's next tick would only add up to 100 ms to every group.

@@ -89,7 +89,7 @@ PanelStatus panelStatus(const StageCtrl& c)
         const bool moving = c.engine.moving(static_cast<std::uint8_t>(a));
         // What the profile brought back is shown before anything answers.
         if (!r.learned && !moving && !r.limits.any() && r.trust == PositionTrust::Unknown &&
-            r.doubt != PositionDoubt::UncleanEnd)
+            r.doubt != PositionDoubt::UncleanEnd && r.doubt != PositionDoubt::MovedAtEnd && !r.range)
             continue;
         AxisRow row;
         row.address = a;
