@@ -429,12 +429,12 @@ void campaign(FrontEnd fe)
               << tally.restored << ", unknown within their range " << tally.unknownInRange << "\n";
 }
 
-TEST(CrashCampaign, DISABLED_OneShotRunKilledAnywhere)
+TEST(CrashCampaign, OneShotRunKilledAnywhere)
 {
     campaign(FrontEnd::OneShot);
 }
 
-TEST(CrashCampaign, DISABLED_ServedRunKilledAnywhere)
+TEST(CrashCampaign, ServedRunKilledAnywhere)
 {
     campaign(FrontEnd::Served);
 }
