@@ -46,7 +46,7 @@ constexpr double kTimeScale = 0.1;
 // frame, and a served run's first exchange.
 constexpr double kMoveExchangeMs = 5;
 constexpr double kGroupExchangeMs = 15;
-constexpr double kOneShotStartMs = 70;
+constexpr double kOneShotStartMs = 150;
 constexpr double kServedStartMs = 10;
 
 enum class FrontEnd { OneShot, Served };
