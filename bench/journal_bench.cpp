@@ -9,8 +9,15 @@
 // 3. a compaction: the journal replaced whole by 16 records (one per address
 //    and a header), with the syncs of the file and its folder.
 //
+// Then what the journal adds between a move's end and the next: the core on
+// the simulated bus in-process (virtual clock) runs a 400-step sequential
+// program alternating @1 and @2, and the real time from the end-of-move reply
+// handed to the core to the next frame it writes is taken once per step
+// change; without a journal, with one on /dev/shm and with one on the disk.
+//
 // No goal: the figures are for comparing file systems and changes. Exits 1
-// when the journal could not be opened or a write or sync failed.
+// when the journal could not be opened, a write or sync failed or a run did
+// not complete.
 //
 //   journal_bench [N]      (records a place, default 1000; compactions N/4)
 #include <sys/statfs.h>
@@ -25,10 +32,13 @@
 #include <vector>
 
 #include "platform/journal_file.h"
+#include "rig/make_step.h"
+#include "rig/sim_rig.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using kvt::platform::JournalFile;
+using kvt::test::SimRig;
 
 namespace {
 
@@ -149,6 +159,111 @@ fs::path diskFolder()
     return ec ? fs::current_path() : self.parent_path();
 }
 
+constexpr int kRunSteps = 400;
+
+// A translation stage at @1 and @2, zeroed, so that every move is journalled
+// with a known start.
+bool zeroed(SimRig& rig)
+{
+    for (int a : {1, 2}) {
+        kvt::AddressRecord& r = rig.ctrl.records.ofAddress(a);
+        r.stageType = r.summedStageType = kvt::StageKvtA;
+        r.resolution = r.summedResolution = 0.001;
+        r.deviceAddressCode = a - 1;
+        rig.view.select(kvt::StageTypeList, kvt::StageKvtA);
+        rig.type(kvt::ResolutionEdit, "0.001");
+        rig.view.select(kvt::AddressList, a - 1);
+        rig.ctrl.panel.addressIndex = a - 1;
+        rig.ctrl.panel.selectedAddress = static_cast<std::uint8_t>(a);
+        rig.ctrl.panel.stepResolution = 0.001f;
+        rig.press(kvt::ZeroButton);
+        if (r.trust != kvt::PositionTrust::Known) {
+            std::fprintf(stderr, "@%d could not be zeroed: %s\n", a,
+                         rig.view.lastMessage().c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+// The run; `journalDir` empty: no journal. One sample per step change, in
+// microseconds of real time.
+bool turnaround(const fs::path& journalDir, std::vector<double>& us)
+{
+    JournalFile::Opened o;  // outlives the rig: the core writes to it until it is gone
+    if (!journalDir.empty()) {
+        o = JournalFile::open((journalDir / "bench.journal").string());
+        if (!o.file) {
+            std::fprintf(stderr, "%s\n", o.problem.c_str());
+            return false;
+        }
+    }
+    SimRig rig;
+    if (o.file) rig.ctrl.journal.attach(o.file.get(), std::move(o.content), std::move(o.problem));
+    rig.connect();
+    if (!zeroed(rig)) return false;
+    for (int i = 0; i < kRunSteps; ++i) {
+        const std::uint32_t pulses = 200 + static_cast<std::uint32_t>(i % 7) * 50;
+        rig.ctrl.program.append(kvt::test::makeStep(1 + i % 2, 0, 19, pulses, 0, pulses * 0.0005));
+    }
+
+    // Only the first frame after an end-of-move reply counts: that is where
+    // the journal stands between one move and the next.
+    Clock::time_point endAt;
+    bool afterEnd = false;
+    int ends = 0;
+    const auto toCore = rig.bus.output;
+    rig.bus.output = [&](const kvt::sim::Bytes& b) {
+        const auto now = Clock::now();
+        // Marker, x, '#', address, letter, ...
+        if (b.size() == 10 && b[2] == '#' && b[4] == 'k') {
+            endAt = now;
+            afterEnd = true;
+            ++ends;
+        }
+        toCore(b);
+    };
+    const auto toBus = rig.port.peer;
+    rig.port.peer = [&](const kvt::test::Bytes& b) {
+        const auto now = Clock::now();
+        if (afterEnd) us.push_back(Micros(now - endAt).count());
+        afterEnd = false;
+        toBus(b);
+    };
+
+    rig.press(kvt::RunButton);
+    for (int i = 0; i < 3600 * 1000 && rig.ctrl.engine.running(); ++i) rig.advance(1);
+    const bool done = !rig.ctrl.engine.running() && ends == kRunSteps;
+    if (!done)
+        std::fprintf(stderr, "the run did not complete (%d of %d moves): %s\n", ends, kRunSteps,
+                     rig.view.lastMessage().c_str());
+    return done;
+}
+
+bool benchTurnaround(const char* what, const fs::path& parent)
+{
+    fs::path dir;
+    std::error_code ec;
+    std::string label = what;
+    if (!parent.empty()) {
+        dir = parent /
+              ("kvt_journal_bench_" + std::to_string(Clock::now().time_since_epoch().count()));
+        fs::create_directories(dir, ec);
+        if (ec) {
+            std::fprintf(stderr, "%s: %s\n", dir.c_str(), ec.message().c_str());
+            return false;
+        }
+        label += ", " + parent.string() + " (" + fileSystemOf(dir) + ")";
+    }
+    std::vector<double> us;
+    const bool ok = turnaround(dir, us);
+    if (!dir.empty()) fs::remove_all(dir, ec);
+    const Figures f = figures(us);
+    std::printf("  %-34s median %9.1f us  p99 %9.1f us  max %9.1f us  (%zu samples)\n",
+                label.c_str(), f.median, f.p99, f.max, us.size());
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -161,9 +276,12 @@ int main(int argc, char** argv)
         std::printf("/dev/shm: no tmpfs here, skipped\n");
     ok = benchPlace(diskFolder(), n) && ok;
 
-    // Reply to the next frame with and without the journal (the panel on
-    // stagesim, as turnaround_widget_bench measures it): goes here once the
-    // core journals moves.
+    std::printf("end-of-move reply to the next frame, core on the simulated bus, %d steps\n",
+                kRunSteps);
+    ok = benchTurnaround("no journal", {}) && ok;
+    if (fs::is_directory("/dev/shm") && fileSystemOf("/dev/shm") == "tmpfs")
+        ok = benchTurnaround("journal", "/dev/shm") && ok;
+    ok = benchTurnaround("journal", diskFolder()) && ok;
 
     return ok ? 0 : 1;
 }

@@ -1522,8 +1522,40 @@ then log out and log in again.</translation>
         <translation>position unknown: the panel did not end cleanly last time, so nothing was restored</translation>
     </message>
     <message>
+        <source>位置未知：上次未正常退出时正在移动</source>
+        <translation>position unknown: it was moving when the panel last ended without a clean shutdown</translation>
+    </message>
+    <message>
         <source>上次正常退出时的位置，尚未确认</source>
         <translation>restored from the last clean shutdown, not yet confirmed</translation>
+    </message>
+    <message>
+        <source>上次退出前记下的位置，尚未确认</source>
+        <translation>the position recorded before the panel last ended, not yet confirmed</translation>
+    </message>
+    <message>
+        <source>%1 与 %2 之间</source>
+        <translation>between %1 and %2</translation>
+    </message>
+    <message>
+        <source>%1，位于%2</source>
+        <translation>%1; it lies %2</translation>
+    </message>
+    <message>
+        <source>位置日志未启用，本次崩溃后位置将为未知：%1</source>
+        <translation>the positions journal is not used, so after a crash this time positions come back unknown: %1</translation>
+    </message>
+    <message>
+        <source>位置日志未采用（%1），没有位置从中恢复</source>
+        <translation>the positions journal was not taken (%1): no position was restored from it</translation>
+    </message>
+    <message>
+        <source>位置日志写入失败（%1），已清空并停用：本次崩溃后位置将为未知</source>
+        <translation>the positions journal could not be written (%1); it was emptied and is off: after a crash this time positions come back unknown</translation>
+    </message>
+    <message>
+        <source>位置日志写入失败且无法清空（%1）：不发送移动，以免崩溃后恢复出错误的位置</source>
+        <translation>the positions journal could not be written nor emptied (%1): no move is sent, so that a crash cannot bring back a wrong position</translation>
     </message>
     <message>
         <source>%1个客户端已连接</source>

@@ -359,6 +359,24 @@ TEST(PositionJournal, AJournalThatCannotBeTrustedRestoresNothing)
     }
 }
 
+TEST(PositionJournal, AMoveLeftUnderWayByAnEndedRunIsUnknownOnceAnotherRunStarts)
+{
+    // Another controller's restart ends the jog; @1 goes on moving.
+    Session s;
+    zeroed(s.rig, {1});
+    jog(s.rig, 1, "20");
+    s.rig.advance(60);
+    ASSERT_TRUE(s.rig.ctrl.engine.moving(1));
+    s.rig.bus.powerCycle(2);
+    s.rig.advance(50);
+    ASSERT_FALSE(s.rig.ctrl.engine.running()) << s.rig.view.lastMessage();
+    ASSERT_TRUE(s.rig.ctrl.engine.underWay(1));
+    // A new run forgets that move: where @1 stands is no longer summed.
+    jog(s.rig, 1, "1");
+    EXPECT_EQ(s.at(1).trust, PositionTrust::Unknown);
+    EXPECT_EQ(trustNote(s.at(1)), "位置未知：移动的结束应答未按时收到");
+}
+
 TEST(PositionJournal, ManyMovesKeepItSmall)
 {
     Session s;
