@@ -292,8 +292,9 @@ int main(int argc, char** argv)
 
     const auto journal = attachJournal(core, profile);
     core.onInit();
-    if (const std::string& note = core.journal.startNote(); !note.empty())
-        std::cerr << "stagectl: " << note << '\n';
+    // Said once this call holds the line: a call refused the port is told that alone.
+    if (const std::string note = core.journal.startNote(); !note.empty())
+        front.portOpened = [note] { std::cerr << "stagectl: " << note << '\n'; };
     cli::Commands commands(front);
     // A log that cannot be written is said; the command still runs.
     if (!o.logCsv.empty()) {

@@ -1,5 +1,7 @@
 #include "serving/commands.h"
 
+#include <utility>
+
 namespace kvt::cli {
 
 // ---- Steps shared by the commands.
@@ -96,7 +98,9 @@ bool Commands::connect()
     }
     s_.view.choose(PortList, index);
     s_.c.onCommand(ConnectButton);
-    return s_.c.link.linkOpen && s_.c.port.isOpen();
+    const bool open = s_.c.link.linkOpen && s_.c.port.isOpen();
+    if (open && s_.portOpened) std::exchange(s_.portOpened, nullptr)();
+    return open;
 }
 
 bool Commands::select()

@@ -38,6 +38,8 @@ struct Frontend {
     // A one-shot command says why it failed on standard error; a session
     // says it in the command's status line.
     bool failuresOnStderr = true;
+    // Once, when the port first opened for a command: the call now owns the line.
+    std::function<void()> portOpened;
 };
 
 // `estimate FILE`: the run's duration and each address's net travel, from the

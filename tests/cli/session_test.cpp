@@ -172,8 +172,9 @@ TEST(StagectlSession, PositionsStayAndSettingsAreReadOnce)
     EXPECT_EQ(s.ask("position 2"), (std::vector<std::string>{"position: 0 (unknown)", "ok"}));
     EXPECT_EQ(countPrefix(s.lines, "> 11 11 40 02"), 0u);
 
-    // The profile is written once, at the end.
-    EXPECT_FALSE(QFile::exists(profile));
+    // The stage reaches the profile as soon as it is chosen, so that a crash
+    // keeps the unit the journal's positions are summed in.
+    EXPECT_TRUE(QFile::exists(profile));
     a = s.ask("zero 1");
     EXPECT_EQ(a.back(), "ok") << joined(a);
     EXPECT_EQ(a.at(a.size() - 2), "position: 0 mm (known)");  // a display zero vouches for it

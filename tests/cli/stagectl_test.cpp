@@ -788,7 +788,10 @@ TEST(StagectlProfile, ProfileThatCannotBeWrittenIsSaidOnStandardError)
     const std::string profile = dir.filePath("taken/p.ini").toStdString();
     const Outcome o = stagectl({"--profile", profile, "stage", "1", "0"});
     EXPECT_EQ(o.code, 0);
-    EXPECT_EQ(o.err, "stagectl: 配置文件 " + profile + " 无法写入，本次的台型和分辨率设置未能保存！\n");
+    // The journal beside it cannot be made either: said once the call holds the line.
+    EXPECT_EQ(o.err, "stagectl: 位置日志未启用，本次崩溃后位置将为未知：the positions journal's lock " + profile +
+                         ".journal.lock cannot be opened: Not a directory; positions are not journaled this time\n"
+                         "stagectl: 配置文件 " + profile + " 无法写入，本次的台型和分辨率设置未能保存！\n");
 }
 
 TEST(StagectlRun, EmptyProgramFileSaysSoAndFails)
