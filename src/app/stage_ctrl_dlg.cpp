@@ -155,8 +155,13 @@ CStageCtrlDlg::CStageCtrlDlg(const Options& options, QWidget* parent)
     // Said once the window is up, over it.
     if (const auto& problem = profile_.problem())
         QTimer::singleShot(0, this, [this, text = *problem] { view_.message(text); });
-    if (const std::string& note = core_->journal.startNote(); !note.empty())
-        QTimer::singleShot(0, this, [this, note] { view_.message(note); });
+    // In the log, not in a box: without its journal the panel works as it
+    // always did, and a box would stand in front of the window at every start.
+    if (const std::string& note = core_->journal.startNote(); !note.empty()) {
+        core_->log.appendLine(note + "\r\n");
+        core_->log.show();
+        core_->log.scroll();
+    }
 }
 
 CStageCtrlDlg::~CStageCtrlDlg()

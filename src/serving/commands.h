@@ -39,7 +39,7 @@ struct Frontend {
     // says it in the command's status line.
     bool failuresOnStderr = true;
     // Once, when the port first opened for a command: the call now owns the line.
-    std::function<void()> portOpened;
+    std::function<void()> portOpened{};
 };
 
 // `estimate FILE`: the run's duration and each address's net travel, from the

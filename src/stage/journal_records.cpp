@@ -221,7 +221,12 @@ std::string encodeRecord(const JournalRecord& r)
                     " " + escaped(r.cause);
             break;
     }
-    line += ' ';
+    return sealedLine(line);
+}
+
+std::string sealedLine(const std::string& body)
+{
+    const std::string line = body + " ";
     char sum[9];
     std::snprintf(sum, sizeof sum, "%08x", crc32(line));
     return line + sum + "\n";

@@ -42,6 +42,8 @@ struct JournalRecord {
 
 // One line, ending with '\n'.
 std::string encodeRecord(const JournalRecord& r);
+// `body` ("KVTJ 1 P ...") with its checksum and the line's end.
+std::string sealedLine(const std::string& body);
 
 struct JournalReading {
     std::array<std::optional<JournalRecord>, 16> newest;  // by address; [0] unused

@@ -31,6 +31,7 @@
 #include "app/stage_ctrl_dlg.h"
 #include "rig/make_step.h"
 #include "rig/rig.h"
+#include "stage/journal_records.h"
 
 namespace kvt {
 namespace {
@@ -114,6 +115,7 @@ TEST_F(LimitsWindow, PositionsComeBackRestoredOnlyAfterACleanShutdown)
                           Case{"0", QStringLiteral("? 0 mm"), kDoubtUncleanEnd.str()}}) {
         SCOPED_TRACE(c.clean);
         QFile::remove(iniPath());
+        QFile::remove(iniPath() + QStringLiteral(".journal"));
         write({{"Positions/CleanShutdown", c.clean}, {"Positions/Position0", "12.5"},
                {"Positions/Unit0", "mm"}, {"Positions/State0", "known"}, {"KVT-XX/KVT0", "0"},
                {"Limits/Min1", "-5"}, {"Limits/Max1", "50"}, {"KVT-XX/KVT1", "0"}});
@@ -132,6 +134,45 @@ TEST_F(LimitsWindow, PositionsComeBackRestoredOnlyAfterACleanShutdown)
             EXPECT_NE(row.trust, PositionTrust::Known) << row.address;
         dlg.reset();
     }
+}
+
+// The journal beside the profile, as a crash left it: @1 was on its way from
+// 2 mm to 5 mm, @2 had ended at 1.25 mm.
+TEST_F(LimitsWindow, AfterACrashTheJournalSaysWhereEachStands)
+{
+    write({{"Positions/CleanShutdown", "0"}, {"KVT-XX/KVT0", "0"}, {"KVT-XX/KVT1", "0"}});
+    JournalRecord ended;
+    ended.address = 2;
+    ended.position = 1.25;
+    ended.unit = "mm";
+    ended.trust = PositionTrust::Known;
+    const JournalRecord moving = movingRecord(1, [] {
+        AddressRecord r;
+        r.stageType = StageKvtA;
+        r.position = 2;
+        r.trust = PositionTrust::Known;
+        return r;
+    }(), 3, false, "jog");
+    {
+        QFile f(iniPath() + QStringLiteral(".journal"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::fromStdString(encodeRecord(ended) + encodeRecord(moving)));
+    }
+    open();
+    ASSERT_EQ(rowOf(1), 0);
+    EXPECT_EQ(cell(0, 1), QStringLiteral("? 5 mm"));
+    EXPECT_EQ(cell(0, 1, Qt::ToolTipRole), q("位置未知：上次未正常退出时正在移动，位于2 mm 与 5 mm 之间"));
+    ASSERT_EQ(rowOf(2), 1);
+    EXPECT_EQ(cell(1, 1), kRestoredMark + QStringLiteral("1.25 mm"));
+    EXPECT_EQ(cell(1, 1, Qt::ToolTipRole), q(kPositionJournaledNote.str()));
+    // In English too.
+    useLanguage(Language::English);
+    status().refresh();
+    EXPECT_EQ(cell(0, 1, Qt::ToolTipRole),
+              q("position unknown: it was moving when the panel last ended without a clean shutdown; it lies "
+                "between 2 mm and 5 mm"));
+    useLanguage(Language::Chinese);
+    dlg.reset();
 }
 
 // Confirm is offered for a restored position only and makes it known.

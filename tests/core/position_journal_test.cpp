@@ -326,22 +326,16 @@ TEST(PositionJournal, AJournalThatCannotBeTrustedRestoresNothing)
     p.unit = "mm";
     p.trust = PositionTrust::Known;
     const std::string good = encodeRecord(p);
-    std::string later = good;
-    later.replace(5, 1, "2");  // version 2, checksum made anew below
-    {
-        JournalRecord q = p;
-        std::string line = encodeRecord(q);
-        line = line.substr(0, line.rfind(' ') + 1);
-        line.replace(5, 1, "2");
-        // A record of a later version with a right checksum: no torn line.
-        later = line;
-        later.pop_back();
-    }
+    // A later version's record, whole and with a right checksum.
+    const std::string later = sealedLine("KVTJ 2 P 1 2 mm known not-referenced - -");
     const std::vector<Hostile> cases = {
         {"garbage", std::string("\x01\x02garbage\n") + good, "位置日志未采用（damaged at line 1），没有位置从中恢复"},
         {"damaged between whole records", good + "KVTJ 1 P 1 5 mm known not-referenced - - 00000000\n" + good,
          "位置日志未采用（damaged at line 2），没有位置从中恢复"},
         {"a problem the file itself had", good, "位置日志未采用（too large），没有位置从中恢复"},
+        {"a record of a later version", good + later,
+         "位置日志未采用（written by a later version (line 2)），没有位置从中恢复"},
+        {"empty: as before the journal", "", ""},
     };
     for (const Hostile& c : cases) {
         SCOPED_TRACE(c.name);
