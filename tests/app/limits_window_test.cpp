@@ -165,13 +165,21 @@ TEST_F(LimitsWindow, AfterACrashTheJournalSaysWhereEachStands)
     ASSERT_EQ(rowOf(2), 1);
     EXPECT_EQ(cell(1, 1), kRestoredMark + QStringLiteral("1.25 mm"));
     EXPECT_EQ(cell(1, 1, Qt::ToolTipRole), q(kPositionJournaledNote.str()));
-    // In English too.
-    useLanguage(Language::English);
-    status().refresh();
-    EXPECT_EQ(cell(0, 1, Qt::ToolTipRole),
-              q("position unknown: it was moving when the panel last ended without a clean shutdown; it lies "
-                "between 2 mm and 5 mm"));
-    useLanguage(Language::Chinese);
+    // In English too; a picture of the wide window in each language.
+    dlg->core().onCommand(WidthLabel);
+    QDir().mkpath(QStringLiteral("shots"));
+    for (auto [lang, name] : {std::pair{Language::English, "en"}, std::pair{Language::Chinese, "zh"}}) {
+        dlg->setLanguage(lang);
+        status().refresh();
+        QApplication::processEvents();
+        QString what;
+        EXPECT_FALSE(test::clipped(status().positions(), &what)) << name << ": " << what.toStdString();
+        dlg->grab().save(QStringLiteral("shots/journal_positions_%1.png").arg(QLatin1String(name)));
+        if (lang == Language::English)
+            EXPECT_EQ(cell(0, 1, Qt::ToolTipRole),
+                      q("position unknown: it was moving when the panel last ended without a clean shutdown; "
+                        "it lies between 2 mm and 5 mm"));
+    }
     dlg.reset();
 }
 
