@@ -1,5 +1,7 @@
 #include "platform/file_path.h"
 
+#include <random>
+
 #if defined(_WIN32)
 #include <windows.h>
 
@@ -46,5 +48,16 @@ std::FILE* openFile(const std::string& utf8, const char* mode)
 }
 
 #endif
+
+std::filesystem::path tempBeside(const std::filesystem::path& target)
+{
+    static std::mt19937_64 gen{std::random_device{}()};
+    char suffix[24];
+    std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(gen()));
+    std::filesystem::path hidden = ".";
+    hidden += target.filename();
+    hidden += std::string(".") + suffix + ".tmp";
+    return target.parent_path() / hidden;
+}
 
 }  // namespace kvt::platform

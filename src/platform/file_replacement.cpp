@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <random>
 #include <system_error>
 
 #include "platform/file_path.h"
@@ -22,24 +21,6 @@ namespace kvt::platform {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string uniqueSuffix()
-{
-    static std::mt19937_64 gen{std::random_device{}()};
-    char buf[24];
-    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(gen()));
-    return buf;
-}
-
-// A hidden name beside the target; creation is exclusive, so a clash with a
-// file that happens to exist only costs another name.
-fs::path tempBeside(const fs::path& target)
-{
-    fs::path hidden = ".";
-    hidden += target.filename();
-    hidden += "." + uniqueSuffix() + ".tmp";
-    return target.parent_path() / hidden;
-}
 
 // The target as the operator named it, or the file its link names.
 fs::path resolved(const std::string& utf8Path)

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <random>
 #include <system_error>
 
 #include "platform/file_path.h"
@@ -46,23 +45,6 @@ std::string tooLarge(const std::string& path, unsigned long long size)
 {
     return "the positions journal " + path + " is larger than " + std::to_string(kMaxJournalBytes) +
            " bytes (" + std::to_string(size) + " bytes); the positions in it are not read";
-}
-
-std::string uniqueSuffix()
-{
-    static std::mt19937_64 gen{std::random_device{}()};
-    char buf[24];
-    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(gen()));
-    return buf;
-}
-
-// Hidden beside the journal: the rename stays within one file system.
-fs::path tempBeside(const fs::path& target)
-{
-    fs::path hidden = ".";
-    hidden += target.filename();
-    hidden += "." + uniqueSuffix() + ".tmp";
-    return target.parent_path() / hidden;
 }
 
 constexpr int kNameAttempts = 8;
