@@ -2,7 +2,6 @@
 
 #include "panel/enabling.h"
 #include "panel/leaving.h"
-#include "base/numbers.h"
 #include "base/texts.h"
 #include "panel/window_width.h"
 #include "panel/editing.h"
@@ -299,15 +298,19 @@ void StageCtrl::onDestroy()
 
 void StageCtrl::keepStages()
 {
-    std::vector<std::string> now;
-    now.reserve(records.end() - records.begin());
-    for (const AddressRecord& r : records)
-        now.push_back(std::to_string(r.stageType) + " " + exactNumber(r.resolution) + " " + unitOf(r));
-    if (now == stagesKept_) return;
+    // Every event passes here: compared field by field, nothing formatted.
+    bool changed = false;
+    for (std::size_t i = 0; i < stagesKept_.size(); ++i) {
+        const AddressRecord& r = records[i];
+        KeptStage now{r.stageType, r.resolution, unitOf(r)};
+        if (now == stagesKept_[i]) continue;
+        stagesKept_[i] = std::move(now);
+        changed = true;
+    }
     // The first look only learns what the profile already holds.
-    const bool first = stagesKept_.empty();
-    stagesKept_ = std::move(now);
-    if (first) return;
+    const bool first = !stagesLearned_;
+    stagesLearned_ = true;
+    if (!changed || first) return;
     stagePanel.saveRecords();
     profile.flush();
 }

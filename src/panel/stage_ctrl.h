@@ -2,6 +2,7 @@
 // The application object of the core: owns every piece of state the panel
 // keeps for the life of the process, and is the one entry for operator
 // events, received bytes, communication events and timer ticks.
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -178,7 +179,14 @@ private:
     // changes: after a crash a journaled position is read in the unit it
     // was summed in, not found in another and lost.
     void keepStages();
-    std::vector<std::string> stagesKept_;
+    struct KeptStage {
+        int stageType = kNoStageType;
+        double resolution = 0;
+        std::string unit;
+        bool operator==(const KeptStage&) const = default;
+    };
+    std::array<KeptStage, AddressRecords::kCount> stagesKept_{};
+    bool stagesLearned_ = false;
     // A command that would start an exchange while a pulse chain waits for
     // its target: refused, with the reason (true).
     bool pulseHoldsLine(int ctl);
